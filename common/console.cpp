@@ -1,0 +1,112 @@
+// console.cpp -- column keeping, the in-memory and silent backends, and the printer
+#include "console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "failure.h"
+
+namespace krv {
+
+// ---- TextOutput -----------------------------------------------------------------------------
+
+void TextOutput::write(std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      put_text(text.substr(start, i - start));
+      put_line_end();
+      column_ = 1;
+      start = i + 1;
+      continue;
+    }
+    if (column_ > kScreenColumns) {
+      // The 81st character of a line goes to the start of the next one.
+      put_text(text.substr(start, i - start));
+      put_line_end();
+      column_ = 1;
+      start = i;
+    }
+    ++column_;
+  }
+  put_text(text.substr(start));
+}
+
+void TextOutput::write_line(std::string_view text) {
+  write(text);
+  put_line_end();
+  column_ = 1;
+}
+
+void TextOutput::move_to_column(int n) {
+  if (n < 1) n = 1;
+  if (n > kScreenColumns) n = kScreenColumns;
+  if (column_ > n) write_line();
+  write(std::string(static_cast<std::size_t>(n - column_), ' '));
+}
+
+// ---- MemoryConsole --------------------------------------------------------------------------
+
+MemoryConsole::MemoryConsole(std::string input) : input_(std::move(input)) {}
+
+void MemoryConsole::clear_screen() {
+  screen_ += '\f';
+  set_column(1);
+}
+
+void MemoryConsole::beep() { screen_ += '\a'; }
+
+Key MemoryConsole::read_key() {
+  if (position_ >= input_.size()) throw EndOfInput();
+  char byte = input_[position_++];
+  if (byte == '\r' || byte == '\n') return Key(1, kReturnKey);
+  if (byte == '\0' && position_ < input_.size()) return Key{'\0', input_[position_++]};
+  return Key(1, byte);
+}
+
+std::string MemoryConsole::read_line() {
+  if (position_ >= input_.size()) throw EndOfInput();
+  std::size_t end = input_.find('\n', position_);
+  if (end == std::string::npos) end = input_.size();
+  std::string line = input_.substr(position_, end - position_);
+  position_ = end < input_.size() ? end + 1 : end;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  write_line(line);  // the typed line and its Return, as a person sees them
+  return line;
+}
+
+// ---- SilentConsole --------------------------------------------------------------------------
+
+Key SilentConsole::read_key() { throw EndOfInput(); }
+std::string SilentConsole::read_line() { throw EndOfInput(); }
+
+// ---- Printer --------------------------------------------------------------------------------
+
+Printer::Printer(std::filesystem::path path) : path_(std::move(path)) {}
+
+void Printer::send_bytes(std::string_view bytes) { append(bytes); }
+
+void Printer::form_feed() { append("\f"); }
+
+void Printer::append(std::string_view bytes) {
+  if (bytes.empty()) return;
+  // Opened for every piece of output, so that the file can be printed or viewed at any time.
+  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) throw file_failure(path_.string(), errno);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      throw file_failure(path_.string(), error);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::close(fd) != 0) throw file_failure(path_.string(), errno);
+}
+
+}  // namespace krv

@@ -1,0 +1,177 @@
+// console.h -- the console and printer layer, and the dialogue routines every program shares
+//
+// TextOutput        column keeping, print positions and the 80-column wrap, for screen and printer
+// Console           the screen and keyboard; backends: terminal, pipe, in-memory, silent
+// Printer           the printer byte stream, appended to "printer.prn" piece by piece
+// open_console()    the terminal or pipe backend, chosen from what stdin and stdout are
+// upper_case()      the upper-casing rule of the command and answer readers
+// read_command()    two-letter command reader;  read_answer()  one-key answer reader
+// plain_question(), strict_question(), ask_integer(), ask_double(), ask_text()
+// pause(), unconditional_pause(), printed_output_question(), initialise_printer()
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+/// One key: one character, or two for an extended key (first character code 0, then the PC
+/// scan code: Up 72, Down 80, Left 75, Right 77, F1..F10 59..68, Home 71, End 79).
+using Key = std::string;
+
+inline constexpr char kReturnKey = 13;
+inline Key extended_key(unsigned char scan_code) { return Key{'\0', static_cast<char>(scan_code)}; }
+
+inline constexpr int kScreenColumns = 80;
+
+/// Text written item by item onto 80-column lines: keeps the cursor column itself so that column
+/// positioning and wrapping behave alike on every backend and on the printer.
+class TextOutput {
+ public:
+  virtual ~TextOutput() = default;
+
+  /// Text without a line end; a character that would stand in column 81 starts a new line.
+  void write(std::string_view text);
+  /// Text, then a line end. write_line() alone is an empty line, or ends the current one.
+  void write_line(std::string_view text = {});
+  /// Blanks up to column n (counted from 1); a line end first when the cursor is beyond it.
+  void move_to_column(int n);
+  /// The column the next character goes to, from 1.
+  int column() const { return column_; }
+
+ protected:
+  /// Text without line ends, already cut to the 80-column lines.
+  virtual void put_text(std::string_view text) = 0;
+  /// One line end, written the backend's own way (LF on screens and pipes, CR LF on the printer).
+  virtual void put_line_end() = 0;
+  /// For backends whose input echo ends a line (a typed line and its Return).
+  void set_column(int column) { column_ = column; }
+
+ private:
+  int column_ = 1;
+};
+
+class Console : public TextOutput {
+ public:
+  /// Clears the screen and homes the cursor.
+  virtual void clear_screen() = 0;
+  /// The short beep.
+  virtual void beep() = 0;
+  /// Colours of the start-up screen (foreground 14 on background 4); the border colour, text-mode
+  /// selection and the function-key line have no counterpart here.
+  virtual void set_colours(int foreground, int background) { (void)foreground, (void)background; }
+
+  /// Waits for one key, without echo. Ends the program (EndOfInput) when input has ended.
+  virtual Key read_key() = 0;
+  /// Reads one edited line up to Return, without the line end; the typed line and its line end
+  /// appear on the screen and the cursor is back in column 1.
+  virtual std::string read_line() = 0;
+};
+
+/// In-memory backend for tests: scripted input in, screen text out. The screen text is what the
+/// pipe backend writes: a form feed for each clear screen, BEL for each beep, LF line ends.
+class MemoryConsole : public Console {
+ public:
+  explicit MemoryConsole(std::string input = {});
+
+  void clear_screen() override;
+  void beep() override;
+  Key read_key() override;          // next byte; CR or LF is Return; NUL + byte is an extended key
+  std::string read_line() override; // through the next LF, dropping a CR before it; echoed
+
+  const std::string& screen() const { return screen_; }
+  /// Input not consumed yet.
+  std::string_view pending_input() const { return std::string_view(input_).substr(position_); }
+  void add_input(std::string_view more) { input_ += more; }
+
+ protected:
+  void put_text(std::string_view text) override { screen_ += text; }
+  void put_line_end() override { screen_ += '\n'; }
+
+ private:
+  std::string input_;
+  std::size_t position_ = 0;
+  std::string screen_;
+};
+
+/// Writes nothing and reads nothing (benchmarks): every read ends input.
+class SilentConsole : public Console {
+ public:
+  void clear_screen() override {}
+  void beep() override {}
+  Key read_key() override;
+  std::string read_line() override;
+
+ protected:
+  void put_text(std::string_view) override {}
+  void put_line_end() override {}
+};
+
+/// The terminal backend when stdin and stdout are terminals, otherwise the pipe backend
+/// (input bytes from stdin; on stdout no escape codes, a form feed for clear screen).
+std::unique_ptr<Console> open_console();
+
+/// Leaves the terminal as it was found: mode, colours. Safe to call at any time, repeatedly.
+void restore_terminal();
+
+/// The printer: a byte stream appended to a file (by default "printer.prn" in the current folder),
+/// opened for each piece of output so that it can be printed or viewed at any time. Lines end
+/// with CR LF. A failing open or write is a printer fault (Failure).
+class Printer : public TextOutput {
+ public:
+  explicit Printer(std::filesystem::path path = "printer.prn");
+  /// Bytes as they stand, no line end and no column change (control sequences, form feed).
+  void send_bytes(std::string_view bytes);
+  /// The form-feed byte 12.
+  void form_feed();
+  const std::filesystem::path& path() const { return path_; }
+
+ protected:
+  void put_text(std::string_view text) override { append(text); }
+  void put_line_end() override { append("\r\n"); }
+
+ private:
+  void append(std::string_view bytes);
+  std::filesystem::path path_;
+};
+
+// ---- dialogue routines ---------------------------------------------------------------------
+
+/// A key whose first character is above "Z" becomes the character 32 lower ("a" -> "A",
+/// "{" -> "[", "_" -> "?"); an extended key and everything up to "Z" pass unchanged.
+Key upper_case(const Key& key);
+
+/// Two keys, each upper-cased; the first echoed alone, the second with a line end.
+std::string read_command(Console& console);
+/// One key, upper-cased, echoed with a line end.
+Key read_answer(Console& console);
+
+/// Writes the question (no line end) and reads an answer: "Y" is yes, any other key no.
+bool plain_question(Console& console, std::string_view question);
+/// Writes the question and reads an answer until it is "Y" or "N", beeping at any other key.
+bool strict_question(Console& console, std::string_view question);
+
+/// Line questions: the prompt, then one field; input that does not fit gives "?Redo from start"
+/// and the prompt again. An empty numeric answer is 0.
+std::int16_t ask_integer(Console& console, std::string_view prompt);
+double ask_double(Console& console, std::string_view prompt);
+std::string ask_text(Console& console, std::string_view prompt);
+
+/// The pause governed by the pause flag: nothing when the flag is 1; otherwise an empty line and
+/// "Hit <Return> to continue." read into the throw-away text, which is returned.
+std::string pause(Console& console, std::int16_t pause_flag);
+/// A pause that waits whatever the pause flag: an empty line, then the prompt as a line question.
+std::string unconditional_pause(Console& console, std::string_view prompt = "Hit <Return> to continue.");
+
+/// An empty line, the question, one key with the answer reader; "Y" gives 1, "N" 0, any other key
+/// beeps and repeats everything. With `empty_line_after` one more empty line follows the answer.
+std::int16_t printed_output_question(Console& console, std::string_view question, bool empty_line_after);
+
+/// The command IP: paper positioning text, the unconditional pause, the Epson FX-80 control
+/// sequences to the printer, then "Epson FX-80 now initialized." and the pause.
+void initialise_printer(Console& console, Printer& printer, std::int16_t pause_flag);
+
+}  // namespace krv

@@ -1,0 +1,59 @@
+// data_file.h -- the one reader and the one writer of every data file of the suite
+//
+// DataReader   reads numbers field by field (blanks, commas, line ends separate fields) and whole lines
+// DataWriter   collects lines (CR LF, general number form) and replaces the file whole on commit()
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+/// Reads a data file as sequential file input does. The whole file is read when it is opened;
+/// every failure (missing file, end of file before a value, a field that is not a number) is a
+/// Failure naming the file.
+class DataReader {
+ public:
+  explicit DataReader(const std::filesystem::path& path);
+
+  /// The next numeric field: general form (exponent D or E) or any plain decimal form.
+  double read_number();
+  /// The next numeric field as a 16-bit integer target takes it (rounded; overflow fails).
+  std::int16_t read_integer();
+  /// The rest of the current line up to its line end (CR LF or LF), as a name is read.
+  std::string read_line();
+  /// True when nothing but blanks and line ends remains.
+  bool at_end() const;
+
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::string text_;
+  std::size_t position_ = 0;
+};
+
+/// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
+/// written, flushed and renamed over the old one. A failing write leaves the old file byte for
+/// byte and no temporary behind, and raises a Failure naming the file.
+class DataWriter {
+ public:
+  explicit DataWriter(std::filesystem::path path);
+
+  void write_number(double value);   // general form, double precision
+  void write_number(float value);    // general form, single precision
+  void write_number(int value);      // general form, integer
+  void write_number(std::int16_t value) { write_number(static_cast<int>(value)); }
+  void write_line(std::string_view text);  // text as it stands, then CR LF
+
+  /// Replaces the file by what was written so far.
+  void commit();
+
+ private:
+  std::filesystem::path path_;
+  std::string text_;
+};
+
+}  // namespace krv

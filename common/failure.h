@@ -1,0 +1,33 @@
+// failure.h -- the one kind of failure a program's error trap catches
+//
+// Failure       a failing file, device or arithmetic operation, with its reason
+// EndOfInput    standard input ran out while a key or a line was awaited
+// file_failure  a Failure naming the file and the system's message for errno
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+/// A failing file, device or arithmetic operation. The error trap of each program catches
+/// it, shows its fixed text and writes what() as one line on standard error.
+struct Failure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+/// Standard input ended while the program waited for a key or a line. Not a Failure: no
+/// error trap catches it, the program ends at once with exit status 2.
+struct EndOfInput : std::runtime_error {
+  EndOfInput() : std::runtime_error("end of input") {}
+};
+
+/// "name: <system message for errno>".
+Failure file_failure(std::string_view file_name, int error_number);
+
+/// Raises a Failure when an arithmetic result is not finite, the way an overflow or a
+/// division by zero would end the operation in the suite's arithmetic.
+double checked(double value, std::string_view what);
+
+}  // namespace krv

@@ -1,0 +1,39 @@
+// number_form.h -- the two forms in which the suite writes numbers, and reading them back
+//
+// general_form()   running text and every value in every data file: " .5 ", "-.25 ", " 1D+20 "
+// masked_form()    tables: "#" digit positions, one ".", other characters as they stand
+// parse_number()   a whole field as a decimal number, optionally with exponent (E or D)
+// leading_value()  the longest leading part of a text that reads as a number, else 0
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace krv {
+
+/// Double precision: at most 16 significant digits, exponent letter D.
+std::string general_form(double value);
+/// Single precision: at most 7 significant digits, exponent letter E.
+std::string general_form(float value);
+/// Integers: sign or blank, the digits, a blank.
+std::string general_form(int value);
+inline std::string general_form(std::int16_t value) { return general_form(static_cast<int>(value)); }
+
+/// The value rounded to the mask's decimals, right-aligned in its "#" positions; "%" and the
+/// value in general form when it does not fit.
+std::string masked_form(std::string_view mask, double value);
+
+/// The whole field as a number: optional sign, digits with at most one point, optional
+/// exponent E, e, D or d with optional sign. Blanks around the field are not allowed here.
+std::optional<double> parse_number(std::string_view field);
+
+/// The longest leading part of text that reads as a number (leading blanks skipped); 0 if none.
+double leading_value(std::string_view text);
+
+/// A number as a 16-bit integer target takes it: rounded to the nearest integer; nothing
+/// when it does not fit.
+std::optional<std::int16_t> to_int16(double value);
+
+}  // namespace krv

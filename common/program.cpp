@@ -1,0 +1,34 @@
+// program.cpp -- the frame every executable of the suite runs in
+#include "program.h"
+
+#include <iostream>
+
+#include "failure.h"
+
+namespace krv {
+
+void report_reason(std::string_view program, std::string_view reason) {
+  std::cerr << program << ": " << reason << std::endl;
+}
+
+int run_program(std::string_view program, const std::function<void(Console&)>& body) {
+  int status = 0;
+  {
+    auto console = open_console();
+    try {
+      body(*console);
+    } catch (const EndOfInput&) {
+      restore_terminal();
+      report_reason(program, "end of input while waiting for a key or a line");
+      status = 2;
+    } catch (const std::exception& failure) {
+      restore_terminal();
+      report_reason(program, failure.what());
+      status = 1;
+    }
+  }
+  restore_terminal();
+  return status;
+}
+
+}  // namespace krv

@@ -1,0 +1,15 @@
+// launcher.h -- KORIVEN, the program the user starts
+//
+// run_launcher()  a fresh hand-over file, the banner and the menu hint, then KRV1
+#pragma once
+
+#include "console.h"
+#include "handover.h"
+
+namespace krv::launcher {
+
+/// Writes "scratch.nmr" with 0, 0 and "null", shows the banner with its two pauses (which always
+/// wait) and hands over to KRV1 without writing the hand-over file again.
+void run_launcher(Console& console, const Transfer& transfer);
+
+}  // namespace krv::launcher

@@ -1,0 +1,9 @@
+// main.cpp -- the KORIVEN executable
+#include "launcher.h"
+#include "program.h"
+
+int main() {
+  return krv::run_program("koriven", [](krv::Console& console) {
+    krv::launcher::run_launcher(console, krv::transfer_to);
+  });
+}

@@ -1,0 +1,64 @@
+// The hand-over file and the launcher.
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "failure.h"
+#include "handover.h"
+#include "launcher.h"
+#include "test_support.h"
+
+namespace krv {
+namespace {
+
+TEST(handover, round_trip_and_exact_text) {
+  test::TempFolder folder;
+  write_handover(Handover{1, 0, "TEST"});
+  EXPECT_EQ(test::read_file("scratch.nmr"), " 1 \r\n 0 \r\nTEST\r\n");
+  Handover values = read_handover();
+  EXPECT_EQ(values.pause_flag, 1);
+  EXPECT_EQ(values.auto_read_flag, 0);
+  EXPECT_EQ(values.data_set_name, "TEST");
+}
+
+TEST(handover, reads_lf_files_and_names_with_blanks) {
+  test::TempFolder folder;
+  test::write_file("scratch.nmr", "0\n1\nmy set\n");
+  Handover values = read_handover();
+  EXPECT_EQ(values.pause_flag, 0);
+  EXPECT_EQ(values.auto_read_flag, 1);
+  EXPECT_EQ(values.data_set_name, "my set");
+}
+
+TEST(handover, missing_file_names_it_and_the_launcher) {
+  test::TempFolder folder;
+  try {
+    read_handover();
+    FAIL() << "no failure";
+  } catch (const Failure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("scratch.nmr"), std::string::npos) << failure.what();
+    EXPECT_NE(std::string(failure.what()).find("koriven"), std::string::npos) << failure.what();
+  }
+}
+
+TEST(handover, transfer_to_a_missing_program_fails) {
+  EXPECT_THROW(transfer_to("krv-no-such-program"), Failure);
+}
+
+TEST(launcher, replaces_the_hand_over_file_and_hands_over_to_krv1) {
+  test::TempFolder folder;
+  write_handover(Handover{1, 1, "OLD"});
+  MemoryConsole console("typed\n\n");
+  try {
+    launcher::run_launcher(console, recording_transfer());
+    FAIL() << "no hand-over";
+  } catch (const HandedOver& handed) {
+    EXPECT_EQ(handed.program, "krv1");
+  }
+  EXPECT_EQ(test::read_file("scratch.nmr"), " 0 \r\n 0 \r\nnull\r\n");
+  EXPECT_EQ(console.screen(),
+            "\f\nProgram KORIVEN\n\n\nHit <Return> to continue.typed\n\n"
+            "\f\nTo get the menu, execute the 'ME' command.\n\nHit <Return> to continue.\n\n");
+}
+
+}  // namespace
+}  // namespace krv
