@@ -1,6 +1,7 @@
 // program.cpp -- the frame every executable of the suite runs in
 #include "program.h"
 
+#include <csignal>
 #include <iostream>
 
 #include "failure.h"
@@ -12,6 +13,9 @@ void report_reason(std::string_view program, std::string_view reason) {
 }
 
 int run_program(std::string_view program, const std::function<void(Console&)>& body) {
+  // A file grown past the size limit must fail its write, so that the error trap runs,
+  // rather than end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
   int status = 0;
   {
     auto console = open_console();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "krv1.h"
 #include "test_support.h"
 

@@ -1,0 +1,199 @@
+// data_file.cpp -- reading data files field by field, and writing them whole
+#include "data_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "number_form.h"
+
+namespace krv {
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+/// What ends a numeric field.
+bool is_field_end(char c) { return is_blank(c) || is_line_end(c) || c == ','; }
+
+/// The whole file; a Failure naming the file when it cannot be opened or read.
+std::string whole_file(const std::string& name) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw file_failure(name, errno);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      throw file_failure(name, error);
+    }
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(fd);
+  return text;
+}
+
+/// Skips blanks, commas and line ends up to the next numeric field; returns the field (empty at
+/// the end of the file) and leaves position after it.
+std::string_view take_field(const std::string& text, std::size_t& position) {
+  while (position < text.size() && is_field_end(text[position])) ++position;
+  const std::size_t start = position;
+  while (position < text.size() && !is_field_end(text[position])) ++position;
+  return std::string_view(text).substr(start, position - start);
+}
+
+/// After a number: blanks, then one comma or one line end (CR LF or LF), so that a following
+/// read_line() reads the next line rather than the rest of this one.
+void end_field(const std::string& text, std::size_t& position) {
+  while (position < text.size() && is_blank(text[position])) ++position;
+  if (position >= text.size()) return;
+  if (text[position] == ',' || text[position] == '\n') {
+    ++position;
+  } else if (text.compare(position, 2, "\r\n") == 0) {
+    position += 2;
+  }
+}
+
+// ---- writing a file whole ----
+
+/// Closes a descriptor and removes the temporary file unless the file was handed over.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const std::string& target) : path_(target + ".tmp-XXXXXX") {
+    fd_ = ::mkstemp(path_.data());
+    if (fd_ < 0) throw file_failure(target, errno);
+  }
+  ~TemporaryFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!renamed_) ::unlink(path_.c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  int fd() const { return fd_; }
+  /// Closes the descriptor; errno is set when it fails (some file systems report a full disk here).
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+  bool rename_to(const std::string& target) {
+    renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
+    return renamed_;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool renamed_ = false;
+};
+
+/// write() until everything is written; false with errno set on failure.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = ::write(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return true;
+}
+
+/// The mode a newly created file gets: the old file's when one is replaced, else 0666 less the
+/// umask (mkstemp itself gives 0600).
+mode_t mode_for(const std::string& target) {
+  struct stat old_file {};
+  if (::stat(target.c_str(), &old_file) == 0) return old_file.st_mode & 07777;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+/// Makes the rename itself durable; a folder that cannot be synced loses nothing already written.
+void sync_folder(const std::filesystem::path& target) {
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+}  // namespace
+
+// ---- DataReader ----
+
+DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()), text_(whole_file(name_)) {}
+
+double DataReader::read_number() {
+  const std::string_view field = take_field(text_, position_);
+  if (field.empty()) throw Failure(name_ + ": end of file before a value");
+  const std::optional<double> value = parse_number(field);
+  if (!value) throw Failure(name_ + ": not a number: " + std::string(field));
+  end_field(text_, position_);
+  return *value;
+}
+
+std::int16_t DataReader::read_integer() {
+  std::size_t field_start = position_;
+  const std::string_view field = take_field(text_, field_start);
+  const double value = read_number();
+  if (const std::optional<std::int16_t> integer = to_int16(value)) return *integer;
+  throw Failure(name_ + ": overflow: " + std::string(field));
+}
+
+std::string DataReader::read_line() {
+  if (position_ >= text_.size()) throw Failure(name_ + ": end of file before a value");
+  const std::size_t end = std::min(text_.find('\n', position_), text_.size());
+  std::size_t line_end = end;
+  if (line_end > position_ && text_[line_end - 1] == '\r') --line_end;
+  std::string line = text_.substr(position_, line_end - position_);
+  position_ = end < text_.size() ? end + 1 : end;
+  return line;
+}
+
+bool DataReader::at_end() const {
+  for (std::size_t i = position_; i < text_.size(); ++i) {
+    if (!is_blank(text_[i]) && !is_line_end(text_[i])) return false;
+  }
+  return true;
+}
+
+// ---- DataWriter ----
+
+DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) {}
+
+void DataWriter::write_number(double value) { write_line(general_form(value)); }
+
+void DataWriter::write_number(float value) { write_line(general_form(value)); }
+
+void DataWriter::write_number(int value) { write_line(general_form(value)); }
+
+void DataWriter::write_line(std::string_view text) {
+  text_ += text;
+  text_ += "\r\n";
+}
+
+void DataWriter::commit() {
+  const std::string name = path_.string();
+  TemporaryFile temporary(name);
+  const bool written = write_all(temporary.fd(), text_) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
+                       ::fsync(temporary.fd()) == 0 && temporary.close() && temporary.rename_to(name);
+  if (!written) {
+    const int error = errno;  // taken before the temporary's removal can change it
+    throw file_failure(name, error);
+  }
+  sync_folder(path_);
+}
+
+}  // namespace krv

@@ -1,0 +1,287 @@
+// number_form.cpp -- the general and the masked number form, and reading numbers back
+//
+// Both forms start from the same correctly rounded decimal digits (std::to_chars, no locale);
+// only the layout of those digits is the suite's own.
+#include "number_form.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <system_error>
+
+namespace krv {
+
+namespace {
+
+/// A finite, non-zero value as decimal digits: value = sign 0.d1d2...dn x 10^(exponent + 1), that
+/// is d1 stands for d1 x 10^exponent. Trailing zeros of the digits are dropped.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int exponent = 0;
+};
+
+/// The value rounded to `significant` digits.
+template <typename Real>
+Decimal decimal_digits(Real value, int significant) {
+  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double.
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                    significant - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+
+  Decimal decimal;
+  std::size_t i = 0;
+  if (text[i] == '-') {
+    decimal.negative = true;
+    ++i;
+  }
+  const std::size_t e = text.find('e');
+  for (; i < e; ++i) {
+    if (text[i] != '.') decimal.digits += text[i];
+  }
+  decimal.digits.erase(decimal.digits.find_last_not_of('0') + 1);
+  const std::string_view exponent = text.substr(e + 1);
+  const std::size_t skip = exponent.front() == '+' ? 1 : 0;  // from_chars takes "-" but not "+"
+  std::from_chars(exponent.data() + skip, exponent.data() + exponent.size(), decimal.exponent);
+  return decimal;
+}
+
+/// Fixed notation when the value has at most `significant` digits before the point and its last
+/// significant digit lies at most `significant` places after it; otherwise the exponent form.
+bool fits_fixed_notation(const Decimal& decimal, int significant) {
+  const int digits_before_point = decimal.exponent + 1;
+  const int places_after_point = static_cast<int>(decimal.digits.size()) - 1 - decimal.exponent;
+  return digits_before_point <= significant && places_after_point <= significant;
+}
+
+/// Fixed notation without a digit in front of the point when the magnitude is below 1, and
+/// without a point when there is no fraction: "1234.5", ".0025", "300".
+std::string fixed_notation(const Decimal& decimal) {
+  const std::string& digits = decimal.digits;
+  const int count = static_cast<int>(digits.size());
+  const int before_point = decimal.exponent + 1;
+  if (before_point <= 0) return "." + std::string(static_cast<std::size_t>(-before_point), '0') + digits;
+  if (before_point >= count) return digits + std::string(static_cast<std::size_t>(before_point - count), '0');
+  const auto split = static_cast<std::size_t>(before_point);
+  return digits.substr(0, split) + "." + digits.substr(split);
+}
+
+/// "1D+20", "1.5E-07", "1.797693134862316D+308": two exponent digits, three when needed.
+std::string exponent_notation(const Decimal& decimal, char exponent_letter) {
+  std::string text(1, decimal.digits[0]);
+  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
+  text += exponent_letter;
+  text += decimal.exponent < 0 ? '-' : '+';
+  const std::string magnitude = std::to_string(std::abs(decimal.exponent));
+  if (magnitude.size() < 2) text += '0';
+  return text + magnitude;
+}
+
+/// A blank or a minus sign, the number, a blank.
+std::string with_sign_and_blank(bool negative, const std::string& number) {
+  return (negative ? "-" : " ") + number + " ";
+}
+
+template <typename Real>
+std::string general_form_of(Real value, int significant, char exponent_letter) {
+  if (value == 0) return " 0 ";  // also -0: no sign on zero
+  if (!std::isfinite(value)) {
+    // Never written by the suite: every result is checked before it is stored.
+    return with_sign_and_blank(std::signbit(value), std::isnan(value) ? "NAN" : "INF");
+  }
+  const Decimal decimal = decimal_digits(value, significant);
+  const std::string number = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal)
+                                                                       : exponent_notation(decimal, exponent_letter);
+  return with_sign_and_blank(decimal.negative, number);
+}
+
+constexpr int kDoubleDigits = 16;
+constexpr int kSingleDigits = 7;
+
+// ---- masked number form ----
+
+/// Where the number goes in a mask: the first run of "#" (with at most one "." among or right
+/// after them); everything before and after it is written as it stands.
+struct MaskField {
+  std::size_t start = 0;
+  std::size_t length = 0;
+  int integer_positions = 0;  // "#" before the point
+  int decimals = 0;           // "#" after the point
+  bool has_point = false;
+};
+
+MaskField find_field(std::string_view mask) {
+  MaskField field;
+  std::size_t i = 0;
+  while (i < mask.size() && !(mask[i] == '#' || (mask[i] == '.' && i + 1 < mask.size() && mask[i + 1] == '#'))) ++i;
+  field.start = i;
+  for (; i < mask.size(); ++i) {
+    if (mask[i] == '#') {
+      ++(field.has_point ? field.decimals : field.integer_positions);
+    } else if (mask[i] == '.' && !field.has_point) {
+      field.has_point = true;
+    } else {
+      break;
+    }
+  }
+  field.length = i - field.start;
+  return field;
+}
+
+/// The digits of |value| x 10^decimals rounded to an integer, half away from zero, taken from the
+/// value's 16 significant digits (the digits its general form shows, so that 7.125 shows as 7.13).
+/// Empty when the value rounds to zero.
+std::string scaled_digits(const Decimal& decimal, int decimals) {
+  const std::string& digits = decimal.digits;
+  const int count = static_cast<int>(digits.size());
+  // Keep the digits down to the place 10^-decimals: the first `kept` of them.
+  const int kept = decimal.exponent + 1 + decimals;
+  if (kept < 0) return "";
+  std::string scaled;
+  for (int i = 0; i < kept; ++i) scaled += i < count ? digits[static_cast<std::size_t>(i)] : '0';
+  if (kept < count && digits[static_cast<std::size_t>(kept)] >= '5') {
+    int i = kept - 1;
+    for (; i >= 0 && scaled[static_cast<std::size_t>(i)] == '9'; --i) scaled[static_cast<std::size_t>(i)] = '0';
+    if (i >= 0) {
+      ++scaled[static_cast<std::size_t>(i)];
+    } else {
+      scaled.insert(scaled.begin(), '1');
+    }
+  }
+  scaled.erase(0, std::min(scaled.find_first_not_of('0'), scaled.size()));
+  return scaled;
+}
+
+/// The number field filled, or nothing when the value does not fit its positions.
+std::optional<std::string> fill_field(const MaskField& field, double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  std::string scaled;
+  bool negative = false;
+  if (value != 0) {
+    const Decimal decimal = decimal_digits(value, kDoubleDigits);
+    // More digits before the point than positions cannot fit, however it rounds; this also keeps
+    // the digit strings short for huge values.
+    if (decimal.exponent + 1 > field.integer_positions) return std::nullopt;
+    scaled = scaled_digits(decimal, field.decimals);
+    negative = decimal.negative && !scaled.empty();  // a value that rounds to zero has no sign
+  }
+  const auto decimals = static_cast<std::size_t>(field.decimals);
+  if (scaled.size() < decimals) scaled.insert(0, decimals - scaled.size(), '0');
+  std::string integer_part = scaled.substr(0, scaled.size() - decimals);
+  const std::string fraction = scaled.substr(scaled.size() - decimals);
+
+  const int sign_width = negative ? 1 : 0;
+  if (integer_part.empty() && field.integer_positions > sign_width) integer_part = "0";
+  const int width = sign_width + static_cast<int>(integer_part.size());
+  if (width > field.integer_positions) return std::nullopt;
+
+  std::string text(static_cast<std::size_t>(field.integer_positions - width), ' ');
+  if (negative) text += '-';
+  text += integer_part;
+  if (field.has_point) text += "." + fraction;
+  return text;
+}
+
+// ---- reading numbers ----
+
+/// Length of the longest leading part of text of the form: optional sign, digits with at most one
+/// point (at least one digit), optional exponent letter E/e/D/d with optional sign and at least
+/// one digit. 0 when no such part exists.
+std::size_t number_length(std::string_view text) {
+  auto is_digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  bool any_digit = false;
+  for (; is_digit(i); ++i) any_digit = true;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (; is_digit(i); ++i) any_digit = true;
+  }
+  if (!any_digit) return 0;
+  const std::size_t mantissa_end = i;
+  if (i < text.size() && std::string_view("EeDd").find(text[i]) != std::string_view::npos) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!is_digit(i)) return mantissa_end;  // "2e" or "2e+": the exponent is not part of the number
+    while (is_digit(i)) ++i;
+  }
+  return i;
+}
+
+/// A field (sign removed, exponent letter E) beyond the range of double: an overflow gives nothing,
+/// an underflow gives zero. Which of the two it is follows from the place of the first non-zero
+/// digit and the exponent, without forming the value.
+std::optional<double> out_of_range(std::string_view text, bool negative) {
+  const std::size_t letter = std::min(text.find_first_of("Ee"), text.size());
+  const std::string_view mantissa = text.substr(0, letter);
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  // The first non-zero digit stands for 10^place.
+  const long long place = first < point ? static_cast<long long>(point - first) - 1
+                                        : -static_cast<long long>(first - point);
+  long long power = 0;
+  if (letter < text.size()) {
+    std::string_view exponent = text.substr(letter + 1);
+    const bool exponent_negative = exponent.front() == '-';
+    if (exponent.front() == '+' || exponent.front() == '-') exponent.remove_prefix(1);
+    const auto result = std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+    if (result.ec == std::errc::result_out_of_range) power = std::numeric_limits<int>::max();
+    if (exponent_negative) power = -power;
+  }
+  if (place + power > 0) return std::nullopt;
+  return negative ? -0.0 : 0.0;
+}
+
+}  // namespace
+
+std::string general_form(double value) { return general_form_of(value, kDoubleDigits, 'D'); }
+
+std::string general_form(float value) { return general_form_of(value, kSingleDigits, 'E'); }
+
+std::string general_form(int value) {
+  const std::string digits = std::to_string(value);
+  return value < 0 ? digits + " " : " " + digits + " ";
+}
+
+std::string masked_form(std::string_view mask, double value) {
+  const MaskField field = find_field(mask);
+  const std::optional<std::string> filled = fill_field(field, value);
+  const std::string number = filled ? *filled : "%" + general_form(value);
+  return std::string(mask.substr(0, field.start)) + number + std::string(mask.substr(field.start + field.length));
+}
+
+std::optional<double> parse_number(std::string_view field) {
+  if (field.empty() || number_length(field) != field.size()) return std::nullopt;
+  bool negative = false;
+  if (field.front() == '+' || field.front() == '-') {
+    negative = field.front() == '-';
+    field.remove_prefix(1);
+  }
+  std::string text(field);
+  std::replace(text.begin(), text.end(), 'D', 'E');
+  std::replace(text.begin(), text.end(), 'd', 'e');
+  double value = 0;
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) return out_of_range(text, negative);
+  return negative ? -value : value;
+}
+
+double leading_value(std::string_view text) {
+  text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));
+  return parse_number(text.substr(0, number_length(text))).value_or(0.0);
+}
+
+std::optional<std::int16_t> to_int16(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = std::round(value);  // half away from zero
+  if (rounded < std::numeric_limits<std::int16_t>::min() || rounded > std::numeric_limits<std::int16_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(rounded);
+}
+
+}  // namespace krv

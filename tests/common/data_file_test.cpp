@@ -1,0 +1,190 @@
+// Reading data files field by field, and writing them whole.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "data_file.h"
+#include "failure.h"
+#include "test_support.h"
+
+namespace krv {
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The what() of the Failure that `statement` raises, or a test failure when it raises none.
+template <typename Statement>
+std::string failure_text(Statement statement) {
+  try {
+    statement();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "no Failure raised";
+  return "";
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(data_reader, general_form_values_with_d_and_e_exponents) {
+  test::TempFolder folder;
+  test::write_file("TEST.lin", " 5.002 \r\n-1D+20 \r\n 1.5E-07 \r\n 2.5d3 \r\n-.25 \r\n 3 \r\n");
+  DataReader reader("TEST.lin");
+  EXPECT_EQ(reader.read_number(), 5.002);
+  EXPECT_EQ(reader.read_number(), -1e20);
+  EXPECT_EQ(reader.read_number(), 1.5e-7);
+  EXPECT_EQ(reader.read_number(), 2500.0);
+  EXPECT_EQ(reader.read_number(), -0.25);
+  EXPECT_EQ(reader.read_integer(), 3);
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST(data_reader, hand_over_file_reads_number_number_line) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"CR LF", " 1 \r\n 0 \r\nmy set\r\n"},
+      {"LF", " 1 \n 0 \nmy set\n"},
+      {"no line end at the end", "1\n0\nmy set"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::write_file("scratch.nmr", c.bytes);
+    DataReader reader("scratch.nmr");
+    EXPECT_EQ(reader.read_integer(), 1) << c.label;
+    EXPECT_EQ(reader.read_integer(), 0) << c.label;
+    EXPECT_EQ(reader.read_line(), "my set") << c.label;
+    EXPECT_TRUE(reader.at_end()) << c.label;
+  }
+}
+
+TEST(data_reader, blanks_commas_and_line_ends_separate_fields) {
+  test::TempFolder folder;
+  test::write_file("TEST.0", "  1,2   3\r\n\r\n\n  4 ,5\n6,\r\nname line\r\n 7");
+  DataReader reader("TEST.0");
+  for (int expected = 1; expected <= 6; ++expected) EXPECT_EQ(reader.read_number(), expected);
+  // After 6 the comma ends the field, the line end stays: the name line is the rest of that line.
+  EXPECT_EQ(reader.read_line(), "");
+  EXPECT_EQ(reader.read_line(), "name line");
+  EXPECT_FALSE(reader.at_end());
+  EXPECT_EQ(reader.read_number(), 7);
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST(data_reader, failures_name_the_file) {
+  test::TempFolder folder;
+  EXPECT_EQ(failure_text([] { DataReader reader("TEST.0"); }), std::string("TEST.0: ") + std::strerror(ENOENT));
+
+  test::write_file("TEST.inf", " 2 \r\n \r\n");
+  DataReader short_file("TEST.inf");
+  EXPECT_EQ(short_file.read_number(), 2);
+  EXPECT_TRUE(short_file.at_end());
+  EXPECT_EQ(failure_text([&] { short_file.read_number(); }), "TEST.inf: end of file before a value");
+
+  test::write_file("TEST.1", " 1 \r\nabc\r\n 1.5.2 \r\n");
+  DataReader bad_field("TEST.1");
+  EXPECT_EQ(bad_field.read_number(), 1);
+  EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: abc");
+  EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: 1.5.2");
+
+  test::write_file("TEST.2", " 32767 \r\n 32768 \r\n");
+  DataReader counts("TEST.2");
+  EXPECT_EQ(counts.read_integer(), 32767);
+  EXPECT_EQ(failure_text([&] { counts.read_integer(); }), "TEST.2: overflow: 32768");
+
+  test::write_file("TEST.3", "");
+  DataReader empty("TEST.3");
+  EXPECT_TRUE(empty.at_end());
+  EXPECT_EQ(failure_text([&] { empty.read_line(); }), "TEST.3: end of file before a value");
+}
+
+TEST(data_writer, lines_end_in_cr_lf_and_numbers_in_general_form) {
+  test::TempFolder folder;
+  DataWriter writer("TEST.0");
+  writer.write_number(0.5);
+  writer.write_number(-0.25f);
+  writer.write_number(1e20);
+  writer.write_number(1e20f);
+  writer.write_number(3);
+  writer.write_number(std::int16_t{-7});
+  writer.write_line("null");
+  writer.commit();
+  EXPECT_EQ(test::read_file("TEST.0"), " .5 \r\n-.25 \r\n 1D+20 \r\n 1E+20 \r\n 3 \r\n-7 \r\nnull\r\n");
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
+
+  DataReader reader("TEST.0");
+  EXPECT_EQ(reader.read_number(), 0.5);
+  EXPECT_EQ(reader.read_number(), -0.25);
+  EXPECT_EQ(reader.read_number(), 1e20);
+  EXPECT_EQ(reader.read_number(), 1e20);
+  EXPECT_EQ(reader.read_integer(), 3);
+  EXPECT_EQ(reader.read_integer(), -7);
+  EXPECT_EQ(reader.read_line(), "null");
+  EXPECT_TRUE(reader.at_end());
+}
+
+TEST(data_writer, replaces_the_old_file_whole) {
+  test::TempFolder folder;
+  test::write_file("TEST.0", std::string(1000, 'x'));
+  DataWriter writer("TEST.0");
+  writer.write_number(1);
+  writer.commit();
+  EXPECT_EQ(test::read_file("TEST.0"), " 1 \r\n");
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
+}
+
+TEST(data_writer, missing_folder_fails_naming_the_file) {
+  test::TempFolder folder;
+  DataWriter writer("nowhere/TEST.0");
+  writer.write_number(1);
+  EXPECT_EQ(failure_text([&] { writer.commit(); }), std::string("nowhere/TEST.0: ") + std::strerror(ENOENT));
+  EXPECT_TRUE(names_in(folder.path()).empty());
+}
+
+// The disk-full case, provoked without mocks: a child process may write only a few bytes into any
+// file (RLIMIT_FSIZE), and with SIGXFSZ ignored its write fails with EFBIG instead of ending it.
+TEST(data_writer, failing_write_leaves_the_old_file_and_no_temporary) {
+  test::TempFolder folder;
+  const std::string old_bytes = " 3 \r\n 300 \r\n" + std::string(500, '7') + "\r\n";
+  test::write_file("TEST.1", old_bytes);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    DataWriter writer("TEST.1");
+    for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
+    try {
+      writer.commit();
+    } catch (const Failure& failure) {
+      _exit(std::string(failure.what()) == std::string("TEST.1: ") + std::strerror(EFBIG) ? 0 : 2);
+    }
+    _exit(1);  // the write went through: the limit did not bite
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong reason, 3: setrlimit failed";
+  EXPECT_EQ(test::read_file("TEST.1"), old_bytes);
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.1"});
+}
+
+}  // namespace
+}  // namespace krv
