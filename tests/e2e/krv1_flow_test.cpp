@@ -29,8 +29,8 @@ const std::string kAutoEntry =
 const std::string kSecondQuestion = "\nAre you absolutely sure? ";
 
 void expect_two_spin_hamiltonian() {
-  EXPECT_EQ(read_file("TEST.1"), " 151.75 \r\n");
-  EXPECT_EQ(read_file("TEST.3"), "-148.25 \r\n");
+  EXPECT_EQ(read_file("TEST.1"), " 1 \r\n 151.75 \r\n");
+  EXPECT_EQ(read_file("TEST.3"), " 1 \r\n-148.25 \r\n");
   EXPECT_EQ(read_file("TEST.inf"), " 2 \r\n 4 \r\n 1 \r\n 2 \r\n 1 \r\n 1 \r\n 0 \r\n-1 \r\n");
 }
 

@@ -1,0 +1,124 @@
+// data_sets.cpp -- XS and XR: the spin system saved to and read back from its parameter file
+//
+// The parameter file holds, one value per line: the spin count; the spectrometer frequency;
+// for each spin its shift in ppm and in Hz; the coupling constants above the diagonal row by
+// row; the basis table function by function; the block sizes C(0) .. C(NS).
+#include <string>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "failure.h"
+#include "hamiltonian.h"
+#include "krv1.h"
+
+namespace krv::setup {
+
+// ---- XS -------------------------------------------------------------------------------------
+
+namespace {
+
+/// Puts each spin's shift in Hz on the coupling matrix's diagonal and writes the parameter file.
+void write_parameter_file(SpinSystem& spins, const std::string& file_name) {
+  const int n = spins.spin_count;
+  DataWriter out{file_name};
+  out.write_number(spins.spin_count);
+  out.write_number(spins.spectrometer_mhz);
+  for (int i = 1; i <= n; ++i) {
+    spins.coupling_hz[i][i] = checked(spins.shift_ppm[i] * spins.spectrometer_mhz, "shift in Hz");
+    out.write_number(spins.shift_ppm[i]);
+    out.write_number(spins.coupling_hz[i][i]);
+  }
+  for (int i = 1; i < n; ++i) {
+    for (int j = i + 1; j <= n; ++j) out.write_number(spins.coupling_hz[i][j]);
+  }
+  for (int f = 1; f <= (1 << n); ++f) {
+    for (int s = 1; s <= n; ++s) out.write_number(spins.basis[f][s]);
+  }
+  for (int k = 0; k <= n; ++k) out.write_number(spins.block_size[k]);
+  out.commit();
+}
+
+}  // namespace
+
+void save_data_set(Krv1& krv1) {
+  if (krv1.spins.spin_count == 0) enter_spin_count(krv1);
+  if (krv1.spins.spectrometer_mhz == 0) enter_frequency(krv1);
+
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Ready to save parameters and basis functions on disk.");
+  console.write_line();
+  krv1.data_set_name = ask_text(console, "Enter data set name:  ");
+  const std::string file_name = parameter_file(krv1.data_set_name);
+  console.write_line("Data saved in file:  " + file_name);
+
+  write_parameter_file(krv1.spins, file_name);
+
+  console.write_line();
+  console.write_line("Spectral parameters and basis functions saved.");
+  console.write_line();
+  console.write_line("Data set name:  " + krv1.data_set_name);
+  console.write_line("Data file name: " + file_name);
+  krv1.pause();
+}
+
+// ---- XR -------------------------------------------------------------------------------------
+
+namespace {
+
+/// The spin system of a parameter file, laid over `spins`: entries beyond the file's spin count
+/// keep what they held. The file is read to its end before anything is handed back, so a file
+/// that fails part-way leaves the spin system in memory as it was.
+SpinSystem read_parameter_file(const std::string& file_name, SpinSystem spins) {
+  DataReader in(file_name);
+  const int n = in.read_integer();
+  // The tables hold seven spins; a damaged or foreign file must not write past them.
+  if (n < 1 || n > kMaxSpins) {
+    throw Failure(file_name + ": spin count " + std::to_string(n) + " outside 1.." + std::to_string(kMaxSpins));
+  }
+  spins.spin_count = static_cast<std::int16_t>(n);
+  spins.function_count = static_cast<std::int16_t>(1 << n);
+  spins.spectrometer_mhz = in.read_number();
+  for (int i = 1; i <= n; ++i) {
+    spins.shift_ppm[i] = in.read_number();
+    spins.coupling_hz[i][i] = in.read_number();
+  }
+  for (int i = 1; i < n; ++i) {
+    for (int j = i + 1; j <= n; ++j) spins.coupling_hz[j][i] = spins.coupling_hz[i][j] = in.read_number();
+  }
+  for (int f = 1; f <= spins.function_count; ++f) {
+    for (int s = 1; s <= n; ++s) spins.basis[f][s] = in.read_number();
+  }
+  for (int k = 0; k <= n; ++k) spins.block_size[k] = in.read_number();
+  // The block sizes become the bounds of HA's sub-blocks in the basis table.
+  for (int b = 1; b <= n + 1; ++b) sub_block_bounds(spins, b);
+
+  // The block Fz values are not stored: they follow from the spin count.
+  spins.block_fz[0] = n * 0.5;
+  for (int k = 1; k <= n; ++k) spins.block_fz[k] = spins.block_fz[k - 1] - 1;
+  return spins;
+}
+
+}  // namespace
+
+void read_data_set(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Ready to ready in previously stored parameters and basis functions.");
+  console.write_line();
+  // The name is the current one from here on, even when its file cannot be read.
+  krv1.data_set_name = ask_text(console, "Enter data set name: ");
+  const std::string file_name = parameter_file(krv1.data_set_name);
+  krv1.spins = read_parameter_file(file_name, krv1.spins);
+
+  console.write_line();
+  console.write_line("Old data set now retrieved.");
+  console.write_line();
+  console.write_line("Data set name:  " + krv1.data_set_name);
+  console.write_line("Data file name:  " + file_name);
+  krv1.pause();
+}
+
+}  // namespace krv::setup

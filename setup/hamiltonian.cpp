@@ -1,0 +1,271 @@
+// hamiltonian.cpp -- HA, the spin Hamiltonian written to disk one sub-block per file with the
+// info file beside it, and HD, a stored sub-block shown as a matrix
+#include "hamiltonian.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "failure.h"
+#include "number_form.h"
+
+namespace krv::setup {
+
+namespace {
+
+int rounded_size(double block_size) { return static_cast<int>(std::lround(block_size)); }
+
+/// Screen text with its printer copy: every item goes to the screen, and to the printer as well
+/// while the echo is on.
+class EchoedOutput {
+ public:
+  EchoedOutput(Console& screen, Printer* printer) : screen_(screen), printer_(printer) {}
+
+  void write(std::string_view text) {
+    screen_.write(text);
+    if (printer_) printer_->write(text);
+  }
+  void write_line(std::string_view text = {}) {
+    screen_.write_line(text);
+    if (printer_) printer_->write_line(text);
+  }
+  void move_to_column(int n) {
+    screen_.move_to_column(n);
+    if (printer_) printer_->move_to_column(n);
+  }
+
+ private:
+  Console& screen_;
+  Printer* printer_;
+};
+
+}  // namespace
+
+// ---- matrix elements ------------------------------------------------------------------------
+
+SubBlockBounds sub_block_bounds(const SpinSystem& spins, int b) {
+  // The running bound as HA keeps it: each size is rounded when it is added.
+  int before = 0;
+  for (int k = 0; k < b - 1; ++k) before += rounded_size(spins.block_size[k]);
+  const int size = rounded_size(spins.block_size[b - 1]);
+  if (size < 0 || before < 0 || before + size > kMaxFunctions) {
+    throw Failure("sub-block " + std::to_string(b) + ": the block sizes do not fit the basis table");
+  }
+  return SubBlockBounds{before + 1, before + size};
+}
+
+double diagonal_element(const SpinSystem& spins, int f) {
+  const auto& m = spins.basis[f];
+  const auto& j = spins.coupling_hz;
+  const int n = spins.spin_count;
+  double h = 0;
+  // Shift terms: the shift in Hz, on the coupling matrix's diagonal, times the spin's Fz.
+  for (int s = 1; s <= n; ++s) h += j[s][s] * m[s];
+  // Coupling terms: the coupling constant times the product of the two z-components.
+  for (int s = 1; s < n; ++s) {
+    for (int t = s + 1; t <= n; ++t) h += j[s][t] * m[s] * m[t];
+  }
+  return checked(h, "Hamiltonian element");
+}
+
+double off_diagonal_element(const SpinSystem& spins, int i, int j) {
+  const auto& a = spins.basis[i];
+  const auto& b = spins.basis[j];
+  // Compare from spin 1 upwards: the first difference p, the second q; a third one makes the
+  // element vanish.
+  int p = 0;
+  int q = 0;
+  for (int s = 1; s <= spins.spin_count; ++s) {
+    if (a[s] == b[s]) continue;
+    if (p == 0) {
+      p = s;
+    } else if (q == 0) {
+      q = s;
+    } else {
+      return 0;
+    }
+  }
+  if (q == 0) return 0;
+  return checked(spins.coupling_hz[p][q] * 0.5, "Hamiltonian element");
+}
+
+// ---- HA -------------------------------------------------------------------------------------
+
+namespace {
+
+/// Sub-block file: its size, the diagonal elements, then the elements above the diagonal row
+/// by row.
+void write_sub_block(const SpinSystem& spins, const std::string& data_set, int b) {
+  const SubBlockBounds block = sub_block_bounds(spins, b);
+  DataWriter out{sub_block_file(data_set, b)};
+  out.write_number(block.size());
+  for (int i = block.first; i <= block.last; ++i) out.write_number(diagonal_element(spins, i));
+  for (int i = block.first; i < block.last; ++i) {
+    for (int j = i + 1; j <= block.last; ++j) out.write_number(off_diagonal_element(spins, i, j));
+  }
+  out.commit();
+}
+
+/// Info file: the spin count, the number of basis functions, the sub-block sizes, their Fz.
+void write_info(const SpinSystem& spins, const std::string& data_set) {
+  DataWriter out{info_file(data_set)};
+  out.write_number(spins.spin_count);
+  out.write_number(spins.function_count);
+  for (int k = 0; k <= spins.spin_count; ++k) out.write_number(spins.block_size[k]);
+  for (int k = 0; k <= spins.spin_count; ++k) out.write_number(spins.block_fz[k]);
+  out.commit();
+}
+
+}  // namespace
+
+void store_hamiltonian(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Now ready to calculate and store the NMR spin Hamiltonian.");
+  console.write_line();
+  console.write_line("This will be stored in several sectors to insure compatibility with the");
+  console.write_line(" following routines and to save space.");
+  console.write_line();
+  // Saving also puts the shifts in Hz on the coupling matrix's diagonal, where the elements
+  // take them from.
+  if (!plain_question(console, "Have the parameters and basis functions been stored or recalled? ")) {
+    save_data_set(krv1);
+  }
+
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Now generating Hamiltonian and writing elements of each subblock on to disk.");
+  console.write_line();
+  const SpinSystem& spins = krv1.spins;
+  for (int b = 1; b <= spins.spin_count + 1; ++b) {
+    console.write_line("Sub-block for Fz = " + general_form(spins.block_fz[b - 1]));
+    write_sub_block(spins, krv1.data_set_name, b);
+  }
+
+  console.write_line();
+  console.write_line("Hamiltonian stored.  Now storing other useful information.");
+  console.write_line();
+  write_info(spins, krv1.data_set_name);
+  console.write_line("This routine completed.");
+  krv1.pause();
+}
+
+// ---- HD -------------------------------------------------------------------------------------
+
+namespace {
+
+/// HD's matrix, indexed from 1 like the functions of the sub-block.
+using SubBlockMatrix = std::array<std::array<double, kMaxSubBlockSize + 1>, kMaxSubBlockSize + 1>;
+
+/// Reads a sub-block file back into a full symmetric matrix; returns its size.
+int read_sub_block(const std::string& file_name, SubBlockMatrix& a) {
+  DataReader in(file_name);
+  const int n = in.read_integer();
+  // A damaged file must not make the matrix reach beyond its 35 rows and columns.
+  if (n < 0 || n > kMaxSubBlockSize) {
+    throw Failure(file_name + ": sub-block size " + std::to_string(n) + " outside 0.." +
+                  std::to_string(kMaxSubBlockSize));
+  }
+  for (int r = 1; r <= n; ++r) a[r][r] = in.read_number();
+  if (n != 1) {
+    for (int r = 1; r < n; ++r) {
+      for (int c = r + 1; c <= n; ++c) a[c][r] = a[r][c] = in.read_number();
+    }
+  }
+  return n;
+}
+
+constexpr int kColumnsPerScreen = 7;
+
+/// One screen of at most seven columns of the matrix, with its printer copy.
+void show_columns(Krv1& krv1, int b, const SubBlockMatrix& a, int n, int first_function, int first_column) {
+  const int last_column = std::min(first_column + kColumnsPerScreen - 1, n);
+  Console& console = krv1.console;
+  Printer* printer = krv1.printed_output == 1 ? &krv1.printer : nullptr;
+
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Sub-block number" + general_form(b));
+  console.write_line();
+  if (printer) {
+    printer->write_line();
+    printer->write_line();
+    printer->write("Sub-block number" + general_form(b));
+    printer->write_line(first_column > 1 ? "(continued)" : "");
+    printer->write_line();
+  }
+
+  EchoedOutput out(console, printer);
+  out.write("Func");
+  out.move_to_column(10);
+  for (int c = first_column; c <= last_column; ++c) out.write(masked_form("  ###     ", first_function + c - 1));
+  out.write_line();
+  out.write("----");
+  out.move_to_column(10);
+  for (int c = first_column; c <= last_column; ++c) out.write("--------  ");
+  out.write_line();
+  for (int r = 1; r <= n; ++r) {
+    out.write(masked_form(" ###", first_function + r - 1));
+    out.move_to_column(8);
+    for (int c = first_column; c <= last_column; ++c) out.write(masked_form("######.###", a[r][c]));
+    out.write_line();
+  }
+  krv1.pause();
+}
+
+}  // namespace
+
+void display_hamiltonian(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Routine to display Hamiltonian.  Note that this is destroyed after 'XC' has");
+  console.write_line(" been executed.");
+  console.write_line();
+  if (!plain_question(console, "Has the Hamiltonian been generated? ")) return;
+
+  krv1.printed_output = printed_output_question(console, "Do you desire printed output?  ", true);
+  if (krv1.printed_output == 1) {
+    krv1.printer.write_line();
+    krv1.printer.write_line("The Hamiltonian sub-matrices:");
+    krv1.printer.write_line();
+  }
+
+  const int sub_blocks = krv1.spins.spin_count + 1;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("This will be read out by sub-blocks with the diagonal elements followed by the");
+  console.write_line("off-diagonal elements.");
+  console.write_line();
+  console.write_line("You have" + general_form(sub_blocks) + "sub-blocks numbered from 1 to" +
+                     general_form(sub_blocks));
+  console.write_line();
+  krv1.pause();
+
+  for (;;) {
+    console.clear_screen();
+    console.write_line();
+    int b = ask_integer(console, "Enter sub-block # (exit with <Return>): ");
+    while (b < 0 || b > sub_blocks) {
+      console.beep();
+      b = ask_integer(console, "Enter sub-block # (exit with <Return>): ");
+    }
+    if (b == 0) break;
+
+    SubBlockMatrix a{};
+    const int n = read_sub_block(sub_block_file(krv1.data_set_name, b), a);
+    const int first_function = sub_block_bounds(krv1.spins, b).first;
+    for (int first_column = 1; first_column <= n; first_column += kColumnsPerScreen) {
+      show_columns(krv1, b, a, n, first_function, first_column);
+    }
+  }
+
+  console.write_line();
+  console.write_line("Routine completed.");
+  console.write_line();
+  krv1.pause();
+}
+
+}  // namespace krv::setup

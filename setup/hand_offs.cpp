@@ -1,0 +1,114 @@
+// hand_offs.cpp -- AR and FL, the two flags that travel in the hand-over file, and XC, OL, PL
+// and EN, which write the hand-over file and hand over to the calculation, listing, plotting
+// and energy-level programs
+#include <string_view>
+
+#include "krv1.h"
+
+namespace krv::setup {
+
+namespace {
+
+/// Writes the hand-over file with the three values as they stand, then starts `program`.
+/// Whether the data set's files exist is for the receiving program to find out.
+void hand_over(Krv1& krv1, std::string_view program) {
+  write_handover(krv1.handover());
+  krv1.transfer(program);
+}
+
+}  // namespace
+
+// ---- AR -------------------------------------------------------------------------------------
+
+void set_auto_read(Krv1& krv1) {
+  Console& console = krv1.console;
+  for (;;) {
+    console.clear_screen();
+    console.write_line();
+    console.write("Do you wish to have data and calculation files loaded automatically? ");
+    const Key answer = read_answer(console);
+    console.write_line();
+    if (answer == "Y") {
+      krv1.auto_read_flag = 1;
+      console.write_line("Automatic file reading performed.");
+      break;
+    }
+    if (answer == "N") {
+      krv1.auto_read_flag = 0;
+      console.write_line("Manual file reading will be needed.");
+      break;
+    }
+    console.beep();
+  }
+  krv1.pause();
+}
+
+// ---- XC -------------------------------------------------------------------------------------
+
+void exit_to_calculation(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  if (!plain_question(console, "Ready for calculation of frequencies and intensities? ")) return;
+  console.write_line();
+  if (!plain_question(console, "Are you absolutely sure? ")) return;
+  hand_over(krv1, "krv2");
+}
+
+// ---- OL -------------------------------------------------------------------------------------
+
+void use_old_results(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Ready to access old results.  Note that this bypasses all calculations!");
+  console.write_line();
+  console.write_line();
+  krv1.data_set_name = ask_text(console, "Enter data set name:  ");
+  console.write_line();
+  krv1.pause();
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Now exiting to display routine.");
+  hand_over(krv1, "krv4");  // the listing program receives the name just typed
+}
+
+// ---- PL -------------------------------------------------------------------------------------
+
+void exit_to_plotting(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Ready to exit to plotting routines.");
+  console.write_line();
+  if (!plain_question(console, "Have the necessary calculations been done? ")) return;
+  hand_over(krv1, "krv5");
+}
+
+// ---- FL -------------------------------------------------------------------------------------
+
+void alter_pause_flag(Krv1& krv1) {
+  Console& console = krv1.console;
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Routine to alter 'PAUSE FLAG.'  When flag ON, pause is suppressed.  When flag");
+  console.write_line(" is OFF, the pause is active.  This latter state is the default.");
+  console.write_line();
+  console.write_line(krv1.pause_flag == 0 ? "Flag is currently OFF." : "Flag is currently ON.");
+  for (;;) {
+    console.write("Do you wish to change the state of the flag? ");
+    const Key answer = read_answer(console);
+    if (answer == "N") break;
+    if (answer == "Y") {
+      krv1.pause_flag = krv1.pause_flag == 0 ? 1 : 0;
+      break;
+    }
+  }
+  krv1.pause();  // governed by the flag as it now stands
+}
+
+// ---- EN -------------------------------------------------------------------------------------
+
+void exit_to_levels(Krv1& krv1) { hand_over(krv1, "krv6"); }
+
+}  // namespace krv::setup

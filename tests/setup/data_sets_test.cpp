@@ -1,0 +1,238 @@
+// data_sets_test.cpp -- XS and XR: the parameter file, and reading it back whole or not at all
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "basis.h"
+#include "failure.h"
+#include "krv1.h"
+#include "test_support.h"
+
+namespace krv::setup {
+namespace {
+
+using krv::test::lines_of;
+using krv::test::read_file;
+using krv::test::TempFolder;
+using krv::test::write_file;
+
+/// n spins with the generated basis and its block tables.
+void fill_basis(SpinSystem& spins, int n) {
+  spins.spin_count = static_cast<std::int16_t>(n);
+  spins.function_count = static_cast<std::int16_t>(1 << n);
+  generate_basis(spins);
+}
+
+/// Three spins with values that need many digits, both signs and an exponent.
+SpinSystem three_spins() {
+  SpinSystem spins;
+  fill_basis(spins, 3);
+  spins.spectrometer_mhz = 360.137;
+  spins.shift_ppm = {0, 7.265, -0.125, 123.456789012345};
+  spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = -12.5;
+  spins.coupling_hz[1][3] = spins.coupling_hz[3][1] = 1.5e-20;
+  spins.coupling_hz[2][3] = spins.coupling_hz[3][2] = 7.0625;
+  return spins;
+}
+
+bool same(const SpinSystem& a, const SpinSystem& b) {
+  return a.spin_count == b.spin_count && a.function_count == b.function_count &&
+         a.spectrometer_mhz == b.spectrometer_mhz && a.shift_ppm == b.shift_ppm && a.coupling_hz == b.coupling_hz &&
+         a.basis == b.basis && a.block_size == b.block_size && a.block_fz == b.block_fz;
+}
+
+struct Session {
+  explicit Session(std::string script, std::string data_set = "null")
+      : console(std::move(script)), krv1(console, recording_transfer(), Handover{0, 0, std::move(data_set)}) {}
+  MemoryConsole console;
+  Krv1 krv1;
+};
+
+/// XS of `spins` under `name`; returns the spin system as the save left it.
+SpinSystem save(const SpinSystem& spins, const std::string& name) {
+  Session session(name + "\n\n");
+  session.krv1.spins = spins;
+  save_data_set(session.krv1);
+  return session.krv1.spins;
+}
+
+// ---- XS -------------------------------------------------------------------------------------
+
+TEST(save_data_set, one_spin_parameter_file) {
+  TempFolder folder;
+  Session session("ONE\n\n");
+  fill_basis(session.krv1.spins, 1);
+  session.krv1.spins.spectrometer_mhz = 100;
+  session.krv1.spins.shift_ppm[1] = 1.5;
+  save_data_set(session.krv1);
+
+  EXPECT_EQ(read_file("ONE.0"), " 1 \r\n 100 \r\n 1.5 \r\n 150 \r\n .5 \r\n-.5 \r\n 1 \r\n 1 \r\n");
+  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 150);  // the shift in Hz stays on the diagonal
+  EXPECT_EQ(session.krv1.data_set_name, "ONE");
+  EXPECT_EQ(session.console.screen(),
+            "\f\nReady to save parameters and basis functions on disk.\n\n"
+            "Enter data set name:  ONE\n"
+            "Data saved in file:  ONE.0\n\n"
+            "Spectral parameters and basis functions saved.\n\n"
+            "Data set name:  ONE\n"
+            "Data file name: ONE.0\n"
+            "\nHit <Return> to continue.\n");
+}
+
+TEST(save_data_set, seven_spin_parameter_file_layout) {
+  TempFolder folder;
+  SpinSystem spins;
+  fill_basis(spins, 7);
+  spins.spectrometer_mhz = 500;
+  save(spins, "SEVEN");
+  const std::vector<std::string> lines = lines_of("SEVEN.0");
+  ASSERT_EQ(lines.size(), 941u);
+  EXPECT_EQ(lines[0], " 7 ");
+  EXPECT_EQ(lines[1], " 500 ");
+  // Lines 38 .. 933: the basis table, 128 functions of seven spins.
+  for (std::size_t line = 37; line < 933; ++line) {
+    const std::size_t f = (line - 37) / 7 + 1, s = (line - 37) % 7 + 1;
+    EXPECT_EQ(lines[line], spins.basis[f][s] > 0 ? " .5 " : "-.5 ") << "line " << line + 1;
+  }
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 933, lines.end()),
+            (std::vector<std::string>{" 1 ", " 7 ", " 21 ", " 35 ", " 35 ", " 21 ", " 7 ", " 1 "}));
+}
+
+TEST(save_data_set, asks_for_spin_count_and_frequency_first) {
+  TempFolder folder;
+  Session session("2\n" "\n" "100\n" "\n" "TWO\n" "\n");
+  save_data_set(session.krv1);
+  const std::string& screen = session.console.screen();
+  const auto spins_at = screen.find("Enter number of spins (nuclei): 2\n");
+  const auto frequency_at = screen.find("Enter instrument frequency: 100\n");
+  const auto name_at = screen.find("Enter data set name:  TWO\n");
+  ASSERT_NE(spins_at, std::string::npos);
+  ASSERT_NE(frequency_at, std::string::npos);
+  ASSERT_NE(name_at, std::string::npos);
+  EXPECT_LT(spins_at, frequency_at);
+  EXPECT_LT(frequency_at, name_at);
+  const std::vector<std::string> lines = lines_of("TWO.0");
+  ASSERT_EQ(lines.size(), 1u + 1 + 4 + 1 + 8 + 3);
+  EXPECT_EQ(lines[0], " 2 ");
+  EXPECT_EQ(lines[1], " 100 ");
+}
+
+// ---- XR -------------------------------------------------------------------------------------
+
+TEST(read_data_set, restores_what_was_saved) {
+  TempFolder folder;
+  const SpinSystem saved = save(three_spins(), "RT");
+
+  // Read into a five-spin system: what lies beyond three spins keeps its old content.
+  Session session("RT\n\n");
+  SpinSystem& spins = session.krv1.spins;
+  fill_basis(spins, 5);
+  spins.spectrometer_mhz = 90;
+  for (int i = 1; i <= 5; ++i) {
+    spins.shift_ppm[i] = -i;
+    for (int j = 1; j <= 5; ++j) spins.coupling_hz[i][j] = 100 * i + j;
+  }
+  const SpinSystem before = spins;
+  read_data_set(session.krv1);
+
+  EXPECT_EQ(spins.spin_count, 3);
+  EXPECT_EQ(spins.function_count, 8);
+  EXPECT_EQ(spins.spectrometer_mhz, saved.spectrometer_mhz);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(spins.shift_ppm[i], saved.shift_ppm[i]) << "spin " << i;
+    for (int j = 1; j <= 3; ++j) EXPECT_DOUBLE_EQ(spins.coupling_hz[i][j], saved.coupling_hz[i][j]) << i << "," << j;
+  }
+  for (int f = 1; f <= 8; ++f) {
+    for (int s = 1; s <= 3; ++s) EXPECT_EQ(spins.basis[f][s], saved.basis[f][s]) << f << "," << s;
+  }
+  for (int k = 0; k <= 3; ++k) {
+    EXPECT_EQ(spins.block_size[k], saved.block_size[k]) << k;
+    EXPECT_EQ(spins.block_fz[k], 1.5 - k) << k;
+  }
+  EXPECT_EQ(spins.shift_ppm[4], before.shift_ppm[4]);
+  EXPECT_EQ(spins.coupling_hz[1][4], before.coupling_hz[1][4]);
+  EXPECT_EQ(spins.coupling_hz[4][4], before.coupling_hz[4][4]);
+  EXPECT_EQ(spins.basis[9], before.basis[9]);
+  EXPECT_EQ(spins.block_size[4], before.block_size[4]);
+  EXPECT_EQ(spins.block_fz[4], before.block_fz[4]);
+
+  EXPECT_EQ(session.krv1.data_set_name, "RT");
+  EXPECT_EQ(session.console.screen(),
+            "\f\nReady to ready in previously stored parameters and basis functions.\n\n"
+            "Enter data set name: RT\n\n"
+            "Old data set now retrieved.\n\n"
+            "Data set name:  RT\n"
+            "Data file name:  RT.0\n"
+            "\nHit <Return> to continue.\n");
+}
+
+/// The lines of a saved file with line `index` (from 0) replaced, or cut before it.
+std::string edited(const std::vector<std::string>& lines, std::size_t index, const char* replacement) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == index && !replacement) break;
+    text += (i == index ? std::string(replacement) : lines[i]) + "\r\n";
+  }
+  return text;
+}
+
+/// A spin count followed by more well-formed values than any spin count needs: only the count
+/// itself can be refused.
+std::string spin_count_file(const char* spin_count) {
+  std::string text = std::string(spin_count) + "\r\n";
+  for (int line = 0; line < 5000; ++line) text += " .5 \r\n";
+  return text;
+}
+
+TEST(read_data_set, damaged_file_fails_and_keeps_the_spin_system) {
+  TempFolder folder;
+  const SpinSystem good_spins = save(three_spins(), "GOOD");
+  const std::vector<std::string> good = lines_of("GOOD.0");
+  ASSERT_EQ(good.size(), 2u + 6 + 3 + 24 + 4);
+  const std::string cases[][2] = {
+      // {what, file content}; no content: no file at all
+      {"missing", ""},
+      {"truncated in the basis table", edited(good, 20, nullptr)},
+      {"truncated after the spin count", edited(good, 1, nullptr)},
+      {"text where a number belongs", edited(good, 4, "abc")},
+      {"spin count 9", spin_count_file(" 9 ")},
+      {"spin count 8", spin_count_file(" 8 ")},
+      {"spin count 0", spin_count_file(" 0 ")},
+      {"spin count -1", spin_count_file("-1 ")},
+      {"spin count beyond 16 bits", spin_count_file(" 40000 ")},
+      {"block sizes beyond the basis table", edited(good, good.size() - 1, " 200 ")},
+      {"negative block size", edited(good, good.size() - 2, "-1 ")},
+  };
+  for (const auto& [what, content] : cases) {
+    SCOPED_TRACE(what);
+    std::filesystem::remove("BAD.0");
+    if (!content.empty()) write_file("BAD.0", content);
+    Session session("BAD\n", "GOOD");
+    session.krv1.spins = good_spins;
+    EXPECT_THROW(read_data_set(session.krv1), Failure);
+    EXPECT_TRUE(same(session.krv1.spins, good_spins));
+    EXPECT_EQ(session.krv1.data_set_name, "BAD");
+  }
+}
+
+TEST(read_data_set, failure_in_the_command_loop_runs_the_error_trap) {
+  TempFolder folder;
+  write_file("BAD.0", " 9 \r\n 100 \r\n");
+  Session session("XR" "BAD\n" "\n" "QT");
+  session.krv1.spins = three_spins();
+  const SpinSystem before = session.krv1.spins;
+  run_krv1(session.krv1);
+  EXPECT_NE(session.console.screen().find("Enter data set name: BAD\n"
+                                          "\n\aError encountered!\n"
+                                          "\nHit <Return> to continue.\n"
+                                          "\f\nCommand ('ME' for menu): QT\n"),
+            std::string::npos)
+      << session.console.screen();
+  EXPECT_TRUE(same(session.krv1.spins, before));
+  EXPECT_EQ(session.krv1.data_set_name, "BAD");
+}
+
+}  // namespace
+}  // namespace krv::setup

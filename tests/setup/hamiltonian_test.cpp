@@ -1,0 +1,342 @@
+// hamiltonian_test.cpp -- HA's sub-block and info files, the matrix elements, and HD's display
+#include "hamiltonian.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "failure.h"
+#include "krv1.h"
+#include "number_form.h"
+#include "test_support.h"
+
+namespace krv::setup {
+namespace {
+
+using krv::test::lines_of;
+using krv::test::read_file;
+using krv::test::TempFolder;
+using krv::test::write_file;
+
+/// The generated basis of n spins: sub-blocks by number of beta spins, inside a sub-block by the
+/// base-2 number the spins form (spin 1 most significant, beta = 1); block tables to match.
+void fill_basis(SpinSystem& spins, int n) {
+  spins.spin_count = static_cast<std::int16_t>(n);
+  spins.function_count = static_cast<std::int16_t>(1 << n);
+  int f = 0;
+  for (int k = 0; k <= n; ++k) {
+    int size = 0;
+    for (unsigned pattern = 0; pattern < (1u << n); ++pattern) {
+      if (std::popcount(pattern) != k) continue;
+      ++f;
+      ++size;
+      for (int s = 1; s <= n; ++s) spins.basis[f][s] = (pattern >> (n - s)) & 1u ? -0.5 : 0.5;
+    }
+    spins.block_size[k] = size;
+    spins.block_fz[k] = n * 0.5 - k;
+  }
+}
+
+/// n spins with the shifts in Hz already on the coupling matrix's diagonal.
+SpinSystem spin_system(const std::vector<double>& shift_hz, const std::vector<std::vector<double>>& couplings = {}) {
+  SpinSystem spins;
+  fill_basis(spins, static_cast<int>(shift_hz.size()));
+  for (std::size_t i = 0; i < shift_hz.size(); ++i) spins.coupling_hz[i + 1][i + 1] = shift_hz[i];
+  for (std::size_t i = 0; i < couplings.size(); ++i) {
+    for (std::size_t j = 0; j < couplings[i].size(); ++j) {
+      const std::size_t s = i + 1, t = i + 2 + j;
+      spins.coupling_hz[s][t] = spins.coupling_hz[t][s] = couplings[i][j];
+    }
+  }
+  return spins;
+}
+
+/// A seven-spin system with unequal shifts and couplings of both signs.
+SpinSystem seven_spins() {
+  std::vector<double> shifts;
+  std::vector<std::vector<double>> couplings;
+  for (int s = 1; s <= 7; ++s) {
+    shifts.push_back(s * 137.25 - 400);
+    std::vector<double> row;
+    for (int t = s + 1; t <= 7; ++t) row.push_back((s * t) % 5 - 1.75 + s * 0.5);
+    if (!row.empty()) couplings.push_back(row);
+  }
+  return spin_system(shifts, couplings);
+}
+
+double binomial(int n, int k) {
+  if (k < 0 || k > n) return 0;
+  double c = 1;
+  for (int i = 1; i <= k; ++i) c = c * (n - k + i) / i;
+  return c;
+}
+
+struct Session {
+  explicit Session(std::string script, std::string data_set = "TEST")
+      : console(std::move(script)), krv1(console, recording_transfer(), Handover{0, 0, std::move(data_set)}) {}
+  MemoryConsole console;
+  Krv1 krv1;
+};
+
+/// HA with the answer "Y": the files of `spins` under the data-set name `data_set`.
+void store(const SpinSystem& spins, const std::string& data_set) {
+  Session session("Y\n", data_set);
+  session.krv1.spins = spins;
+  store_hamiltonian(session.krv1);
+}
+
+// ---- HA -------------------------------------------------------------------------------------
+
+TEST(store_hamiltonian, two_spin_system_saves_first_and_writes_exact_files) {
+  // 1 and 2 ppm at 100 MHz, J(1,2) = 7 Hz; the shifts in Hz are put in place by the save.
+  TempFolder folder;
+  Session session("N" "AB\n" "\n" "\n");
+  SpinSystem& spins = session.krv1.spins;
+  fill_basis(spins, 2);
+  spins.spectrometer_mhz = 100;
+  spins.shift_ppm[1] = 1;
+  spins.shift_ppm[2] = 2;
+  spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = 7;
+  store_hamiltonian(session.krv1);
+
+  EXPECT_EQ(read_file("AB.1"), " 1 \r\n 151.75 \r\n");
+  EXPECT_EQ(read_file("AB.2"), " 2 \r\n-51.75 \r\n 48.25 \r\n 3.5 \r\n");
+  EXPECT_EQ(read_file("AB.3"), " 1 \r\n-148.25 \r\n");
+  EXPECT_EQ(read_file("AB.inf"), " 2 \r\n 4 \r\n 1 \r\n 2 \r\n 1 \r\n 1 \r\n 0 \r\n-1 \r\n");
+  EXPECT_EQ(session.console.screen(),
+            "\f\nNow ready to calculate and store the NMR spin Hamiltonian.\n\n"
+            "This will be stored in several sectors to insure compatibility with the\n"
+            " following routines and to save space.\n\n"
+            "Have the parameters and basis functions been stored or recalled? N\n"
+            "\f\nReady to save parameters and basis functions on disk.\n\n"
+            "Enter data set name:  AB\n"
+            "Data saved in file:  AB.0\n\n"
+            "Spectral parameters and basis functions saved.\n\n"
+            "Data set name:  AB\n"
+            "Data file name: AB.0\n"
+            "\nHit <Return> to continue.\n"
+            "\f\nNow generating Hamiltonian and writing elements of each subblock on to disk.\n\n"
+            "Sub-block for Fz =  1 \n"
+            "Sub-block for Fz =  0 \n"
+            "Sub-block for Fz = -1 \n\n"
+            "Hamiltonian stored.  Now storing other useful information.\n\n"
+            "This routine completed.\n"
+            "\nHit <Return> to continue.\n");
+  EXPECT_TRUE(session.console.pending_input().empty());
+}
+
+TEST(store_hamiltonian, one_spin_gives_two_single_function_sub_blocks) {
+  TempFolder folder;
+  store(spin_system({-30}), "ONE");
+  EXPECT_EQ(lines_of("ONE.inf"), (std::vector<std::string>{" 1 ", " 2 ", " 1 ", " 1 ", " .5 ", "-.5 "}));
+  EXPECT_EQ(lines_of("ONE.1"), (std::vector<std::string>{" 1 ", "-15 "}));
+  EXPECT_EQ(lines_of("ONE.2"), (std::vector<std::string>{" 1 ", " 15 "}));
+}
+
+TEST(store_hamiltonian, seven_spin_sub_blocks_keep_size_and_trace_invariants) {
+  // Counting basis functions gives each sub-block's sums in closed form: spin s is alpha in
+  // C(n-1,k) of the C(n,k) functions with k beta spins; a pair s,t has equal z-components in
+  // C(n-2,k) + C(n-2,k-2) and opposite ones in 2 C(n-2,k-1); two functions differ in exactly
+  // the pair s,t in C(n-2,k-1) ways.
+  TempFolder folder;
+  const SpinSystem spins = seven_spins();
+  store(spins, "SEVEN");
+  const int n = 7;
+  double shift_total = 0, coupling_total = 0;
+  for (int s = 1; s <= n; ++s) {
+    shift_total += spins.coupling_hz[s][s];
+    for (int t = s + 1; t <= n; ++t) coupling_total += spins.coupling_hz[s][t];
+  }
+  int diagonal_values = 0, off_diagonal_values = 0;
+  for (int b = 1; b <= n + 1; ++b) {
+    SCOPED_TRACE("sub-block " + std::to_string(b));
+    const int k = b - 1;
+    DataReader in(sub_block_file("SEVEN", b));
+    const int size = in.read_integer();
+    ASSERT_EQ(size, binomial(n, k));
+    double trace = 0, off_diagonal_sum = 0;
+    for (int i = 0; i < size; ++i, ++diagonal_values) trace += in.read_number();
+    for (int i = 0; i < size * (size - 1) / 2; ++i, ++off_diagonal_values) off_diagonal_sum += in.read_number();
+    EXPECT_TRUE(in.at_end());
+    const double fz_sum = (binomial(n - 1, k) - binomial(n - 1, k - 1)) / 2;
+    const double zz_sum = (binomial(n - 2, k) + binomial(n - 2, k - 2) - 2 * binomial(n - 2, k - 1)) / 4;
+    EXPECT_NEAR(trace, shift_total * fz_sum + coupling_total * zz_sum, 1e-9);
+    EXPECT_NEAR(off_diagonal_sum, coupling_total / 2 * binomial(n - 2, k - 1), 1e-9);
+  }
+  EXPECT_EQ(diagonal_values, 128);
+  EXPECT_EQ(off_diagonal_values, 1652);
+  EXPECT_EQ(lines_of("SEVEN.inf").size(), 2u + 8 + 8);
+}
+
+TEST(store_hamiltonian, without_basis_functions_writes_empty_sub_blocks) {
+  TempFolder folder;
+  SpinSystem spins;
+  spins.spin_count = 2;  // NS entered, BA never run
+  spins.function_count = 4;
+  store(spins, "BARE");
+  for (int b = 1; b <= 3; ++b) EXPECT_EQ(read_file(sub_block_file("BARE", b)), " 0 \r\n") << "sub-block " << b;
+  EXPECT_EQ(lines_of("BARE.inf"), (std::vector<std::string>{" 2 ", " 4 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "}));
+}
+
+// ---- matrix elements ------------------------------------------------------------------------
+
+TEST(hamiltonian_elements, three_spin_elements) {
+  // Functions: 1 aaa; 2 aab, 3 aba, 4 baa; 5 abb, 6 bab, 7 bba; 8 bbb.
+  const SpinSystem spins = spin_system({100, 250, -400}, {{7, -3}, {11}});
+  struct Element {
+    int i, j;
+    double hz;
+  };
+  const Element elements[] = {
+      // Diagonal: the shifts times the z-components, then each coupling times their product.
+      {1, 1, -25 + 3.75},   // aaa: .5(100 + 250 - 400) + (7 - 3 + 11) / 4
+      {2, 2, 375 - 0.25},   // aab: .5(100 + 250 + 400) + (7 + 3 - 11) / 4
+      {3, 3, -275 - 5.25},  // aba: .5(100 - 250 - 400) + (-7 - 3 - 11) / 4
+      {4, 4, -125 + 1.75},  // baa: .5(-100 + 250 - 400) + (-7 + 3 + 11) / 4
+      {8, 8, 25 + 3.75},    // bbb: .5(-100 - 250 + 400) + (7 - 3 + 11) / 4
+      // Off the diagonal: half the coupling of the one exchanged pair, else nothing.
+      {2, 3, 5.5},   // aab, aba: spins 2 and 3 exchanged, J(2,3) / 2
+      {2, 4, -1.5},  // aab, baa: spins 1 and 3
+      {3, 4, 3.5},   // aba, baa: spins 1 and 2
+      {5, 6, 3.5},   // abb, bab
+      {5, 7, -1.5},  // abb, bba
+      {6, 7, 5.5},   // bab, bba
+      {1, 8, 0},     // three spins differ
+      {2, 5, 0},     // one spin differs
+  };
+  for (const Element& e : elements) {
+    const double h = e.i == e.j ? diagonal_element(spins, e.i) : off_diagonal_element(spins, e.i, e.j);
+    EXPECT_DOUBLE_EQ(h, e.hz) << "H(" << e.i << "," << e.j << ")";
+  }
+}
+
+TEST(hamiltonian_elements, four_spin_double_exchange_vanishes) {
+  // aabb (6) and bbaa (11) differ in all four spins; abab (7) and abba (8) in exactly two.
+  SpinSystem spins = spin_system({0, 0, 0, 0}, {{1, 2, 3}, {4, 5}, {6}});
+  EXPECT_EQ(off_diagonal_element(spins, 6, 11), 0);
+  EXPECT_EQ(off_diagonal_element(spins, 7, 8), 3);  // spins 3 and 4: J(3,4) = 6
+}
+
+TEST(hamiltonian_elements, overflow_is_a_failure) {
+  const SpinSystem spins = spin_system({1.7e308, 1.7e308, 1.7e308});
+  EXPECT_THROW(diagonal_element(spins, 1), Failure);
+}
+
+// ---- HD -------------------------------------------------------------------------------------
+
+TEST(display_hamiltonian, two_spin_sub_block_on_screen) {
+  TempFolder folder;
+  store(spin_system({100, 200}, {{7}}), "AB");
+  Session session("Y" "N" "\n" "2\n" "\n" "0\n" "\n", "AB");
+  session.krv1.spins = spin_system({100, 200}, {{7}});
+  display_hamiltonian(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nRoutine to display Hamiltonian.  Note that this is destroyed after 'XC' has\n"
+            " been executed.\n\n"
+            "Has the Hamiltonian been generated? Y\n"
+            "\nDo you desire printed output?  N\n\n"
+            "\f\nThis will be read out by sub-blocks with the diagonal elements followed by the\n"
+            "off-diagonal elements.\n\n"
+            "You have 3 sub-blocks numbered from 1 to 3 \n\n"
+            "\nHit <Return> to continue.\n"
+            "\f\nEnter sub-block # (exit with <Return>): 2\n"
+            "\f\nSub-block number 2 \n\n"
+            "Func         2         3     \n"
+            "----     --------  --------  \n"
+            "   2      -51.750     3.500\n"
+            "   3        3.500    48.250\n"
+            "\nHit <Return> to continue.\n"
+            "\f\nEnter sub-block # (exit with <Return>): 0\n"
+            "\nRoutine completed.\n\n"
+            "\nHit <Return> to continue.\n");
+  EXPECT_TRUE(session.console.pending_input().empty());
+}
+
+TEST(display_hamiltonian, refuses_sub_blocks_outside_the_system_with_a_beep) {
+  TempFolder folder;
+  Session session("Y" "N" "\n" "9\n" "-1\n" "5\n" "0\n" "\n");
+  session.krv1.spins = spin_system({1, 2, 3});
+  display_hamiltonian(session.krv1);
+  const std::string& screen = session.console.screen();
+  EXPECT_NE(screen.find("You have 4 sub-blocks numbered from 1 to 4 \n"), std::string::npos);
+  const std::string prompt = "Enter sub-block # (exit with <Return>): ";
+  EXPECT_NE(screen.find("\f\n" + prompt + "9\n\a" + prompt + "-1\n\a" + prompt + "5\n\a" + prompt + "0\n"
+                        "\nRoutine completed.\n"),
+            std::string::npos)
+      << screen;
+}
+
+/// The function numbers of every heading row, in the order shown.
+std::vector<int> heading_numbers(const std::string& text) {
+  std::vector<int> numbers;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Func", 0) != 0) continue;
+    std::istringstream fields(line.substr(4));
+    for (int number; fields >> number;) numbers.push_back(number);
+  }
+  return numbers;
+}
+
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(display_hamiltonian, seven_spin_sub_blocks_in_screens_of_seven_columns) {
+  TempFolder folder;
+  const SpinSystem spins = seven_spins();
+  store(spins, "SEVEN");
+  struct Case {
+    int sub_block, first_function, size, screens;
+  };
+  const Case cases[] = {{4, 30, 35, 5}, {3, 9, 21, 3}, {2, 2, 7, 1}, {8, 128, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("sub-block " + std::to_string(c.sub_block));
+    std::string script = "Y" "N" "\n" + std::to_string(c.sub_block) + "\n" + std::string(c.screens, '\n') + "0\n\n";
+    Session session(script, "SEVEN");
+    session.krv1.spins = spins;
+    display_hamiltonian(session.krv1);
+    const std::string& screen = session.console.screen();
+    EXPECT_EQ(count(screen, "Sub-block number" + general_form(c.sub_block) + "\n"), c.screens);
+    std::vector<int> expected(c.size);
+    for (int i = 0; i < c.size; ++i) expected[i] = c.first_function + i;
+    EXPECT_EQ(heading_numbers(screen), expected);
+    EXPECT_TRUE(session.console.pending_input().empty());
+  }
+}
+
+TEST(display_hamiltonian, printed_copy_marks_continued_screens) {
+  TempFolder folder;
+  store(seven_spins(), "SEVEN");
+  Session session("Y" "Y" "\n" "4\n" "\n\n\n\n\n" "0\n\n", "SEVEN");
+  session.krv1.spins = seven_spins();
+  display_hamiltonian(session.krv1);
+  const std::string printed = read_file("printer.prn");
+  EXPECT_EQ(printed.rfind("\r\nThe Hamiltonian sub-matrices:\r\n\r\n\r\n\r\nSub-block number 4 \r\n\r\nFunc", 0), 0u)
+      << printed.substr(0, 120);
+  EXPECT_EQ(count(printed, "\r\n\r\nSub-block number 4 (continued)\r\n\r\nFunc"), 4);
+  EXPECT_EQ(heading_numbers(printed).size(), 35u);
+  EXPECT_EQ(count(printed, "\r\n  64"), 5);  // the last row of every screen
+}
+
+TEST(display_hamiltonian, unreadable_sub_block_file_is_a_failure) {
+  TempFolder folder;
+  write_file("BAD.2", " 40 \r\n");  // more functions than any sub-block of seven spins
+  write_file("BAD.3", " 3 \r\n 1 \r\n 2 \r\n");  // ends before its elements
+  for (const char* sub_block : {"1", "2", "3"}) {
+    SCOPED_TRACE(std::string("sub-block ") + sub_block);
+    Session session(std::string("Y" "N" "\n") + sub_block + "\n", "BAD");
+    session.krv1.spins = spin_system({1, 2, 3});
+    EXPECT_THROW(display_hamiltonian(session.krv1), Failure);
+  }
+}
+
+}  // namespace
+}  // namespace krv::setup

@@ -1,0 +1,325 @@
+// KRV1's spin parameters: NS, FR, SH, JJ, CS, CJ and XD against the in-memory console.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console.h"
+#include "failure.h"
+#include "krv1.h"
+#include "test_support.h"
+
+namespace krv::setup {
+namespace {
+
+const std::string kPause = "\nHit <Return> to continue.\n";
+
+/// A KRV1 with scripted keyboard input; pauses are suppressed unless the test asks for them.
+struct Session {
+  explicit Session(std::string input, std::int16_t pause_flag = 1) : console(std::move(input)) {
+    krv1.pause_flag = pause_flag;
+  }
+  MemoryConsole console;
+  Krv1 krv1{console, recording_transfer(), Handover{}};
+};
+
+std::vector<std::string> lines_of_text(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+/// A printer file's expected content: each line ended by CR LF.
+std::string printed(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+// ---- NS, FR -----------------------------------------------------------------------------------
+
+TEST(spin_count, refused_values_ask_again) {
+  for (const char* refused : {"0", "8", "-1", "20"}) {
+    Session session(std::string(refused) + "\n3\n", 0);
+    session.console.add_input("\n");  // the pause
+    enter_spin_count(session.krv1);
+    EXPECT_EQ(session.console.screen(), std::string("\f\n\nEnter number of spins (nuclei): ") + refused +
+                                            "\nIllegal entry.  Try again.\n"
+                                            "\f\n\nEnter number of spins (nuclei): 3\n" + kPause)
+        << "refused " << refused;
+    EXPECT_EQ(session.krv1.spins.spin_count, 3);
+    EXPECT_EQ(session.krv1.spins.function_count, 8);
+  }
+}
+
+TEST(spin_count, text_at_the_question_redoes_it) {
+  Session session("abc\n2\n");
+  enter_spin_count(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\n\nEnter number of spins (nuclei): abc\n?Redo from start\nEnter number of spins (nuclei): 2\n");
+  EXPECT_EQ(session.krv1.spins.spin_count, 2);
+}
+
+TEST(spin_count, sets_the_function_count_and_keeps_the_former_system) {
+  for (int n = 1; n <= 7; ++n) {
+    Session session(std::to_string(n) + "\n");
+    session.krv1.spins.shift_ppm[5] = 4.25;
+    session.krv1.spins.coupling_hz[1][2] = 7;
+    enter_spin_count(session.krv1);
+    EXPECT_EQ(session.krv1.spins.spin_count, n);
+    EXPECT_EQ(session.krv1.spins.function_count, 1 << n) << n << " spins";
+    EXPECT_EQ(session.krv1.spins.shift_ppm[5], 4.25);
+    EXPECT_EQ(session.krv1.spins.coupling_hz[1][2], 7);
+  }
+}
+
+TEST(frequency, any_value_is_taken) {
+  Session session("-12.5\n\n", 0);
+  enter_frequency(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nEntry of spectrometer frequency must be in MHz.\n\n\nEnter instrument frequency: -12.5\n" + kPause);
+  EXPECT_EQ(session.krv1.spins.spectrometer_mhz, -12.5);
+}
+
+// ---- SH, JJ -----------------------------------------------------------------------------------
+
+TEST(shifts, asks_the_spin_count_first_when_it_is_not_set) {
+  Session session("2\n1.5\n-.25\n");
+  enter_shifts(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\n\nEnter number of spins (nuclei): 2\n"
+            "\f\nEnter 2 chemical shifts (ALWAYS in ppm).\n\n"
+            "Enter DEL(1) = 1.5\nEnter DEL(2) = -.25\n\nEntry complete.\n");
+  EXPECT_EQ(session.krv1.spins.shift_ppm[1], 1.5);
+  EXPECT_EQ(session.krv1.spins.shift_ppm[2], -0.25);
+}
+
+TEST(couplings, three_spins_fill_both_halves_of_the_matrix) {
+  Session session("3\n7.5\n-1\n\n\n", 0);
+  session.krv1.spins.spin_count = 3;
+  enter_couplings(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nEntry of 3 coupling constants for 3 spins.\n\nEnter below as indicated:\n\n"
+            "\nEnter J(1,2) = 3\nEnter J(1,3) = 7.5\n"
+            "\nEnter J(2,3) = -1\n"
+            "\nEntry of coupling constants completed.\n" + kPause);
+  const auto& j = session.krv1.spins.coupling_hz;
+  EXPECT_EQ(j[1][2], 3);
+  EXPECT_EQ(j[2][1], 3);
+  EXPECT_EQ(j[1][3], 7.5);
+  EXPECT_EQ(j[3][1], 7.5);
+  EXPECT_EQ(j[2][3], -1);
+  EXPECT_EQ(j[3][2], -1);
+  EXPECT_EQ(j[2][2], 0);  // Return alone is 0, and the diagonal is not asked for
+}
+
+TEST(couplings, heading_counts_the_pairs) {
+  struct Case {
+    int spins;
+    std::string heading;
+  };
+  const Case cases[] = {
+      {1, "Entry of 0 coupling constants for 1 spins."},
+      {2, "Entry of 1 coupling constants for 2 spins."},
+      {7, "Entry of 21 coupling constants for 7 spins."},
+  };
+  for (const auto& c : cases) {
+    Session session(std::string(static_cast<std::size_t>(c.spins * (c.spins - 1) / 2), '\n'));
+    session.krv1.spins.spin_count = static_cast<std::int16_t>(c.spins);
+    enter_couplings(session.krv1);
+    auto lines = lines_of_text(session.console.screen());
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.heading);
+    EXPECT_EQ(session.console.pending_input(), "") << c.spins << " spins";
+  }
+  // One spin: no pair to ask for, the closing line follows at once.
+  Session one("");
+  one.krv1.spins.spin_count = 1;
+  enter_couplings(one.krv1);
+  EXPECT_EQ(one.console.screen(),
+            "\f\nEntry of 0 coupling constants for 1 spins.\n\nEnter below as indicated:\n\n"
+            "\nEntry of coupling constants completed.\n");
+}
+
+// ---- CS, CJ -----------------------------------------------------------------------------------
+
+TEST(shift_corrections, indices_and_correction_texts) {
+  // 3 and -1 are refused; 1.5x sets 1.5; letters only set 0; Return keeps; Return alone ends.
+  Session session("3\n-1\n1\n1.5x\n2\nabc\n1\n\n\n\n", 0);
+  session.krv1.spins.spin_count = 2;
+  session.krv1.spins.shift_ppm = {0, 1, 2};
+  correct_shifts(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nShift corrections (in ppm).\n\n"
+            "Enter shift index and then the new shift value.  Exit with a <Return>.\n\n"
+            "\nEnter number of nucleus: 3\nIllegal entry--try again!\n"
+            "\nEnter number of nucleus: -1\nIllegal entry--try again!\n"
+            "\nEnter number of nucleus: 1\nCurrent shift value:  1 \n"
+            "Enter correction (hit <Return> to keep old value): 1.5x\n"
+            "\nEnter number of nucleus: 2\nCurrent shift value:  2 \n"
+            "Enter correction (hit <Return> to keep old value): abc\n"
+            "\nEnter number of nucleus: 1\nCurrent shift value:  1.5 \n"
+            "Enter correction (hit <Return> to keep old value): \n"
+            "\nEnter number of nucleus: \n"
+            "\nShift corrections completed.\n" + kPause);
+  EXPECT_EQ(session.krv1.spins.shift_ppm[1], 1.5);
+  EXPECT_EQ(session.krv1.spins.shift_ppm[2], 0);
+}
+
+TEST(coupling_corrections, second_index_equal_to_the_first_is_asked_again) {
+  // Index #2 = 1 (equal to #1) and 4 (above NS) are refused while index #1 stays 1; 3.5z sets
+  // 3.5 on both sides of the diagonal; index #1 = 5 is refused; 0 at index #2 ends.
+  Session session("1\n1\n4\n2\n3.5z\n5\n3\n0\n");
+  session.krv1.spins.spin_count = 3;
+  session.krv1.spins.coupling_hz[1][2] = session.krv1.spins.coupling_hz[2][1] = -2.5;
+  correct_couplings(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nCoupling constant corrections.\n\n"
+            "Correct by entering the two indices and then the new value, as requested.  Exit\n"
+            " by hitting <Return> or entering zero for either index.\n\n"
+            "\nEnter index #1: 1\nEnter index #2: 1\nIllegal entry--try again\n"
+            "Enter index #2: 4\nIllegal entry--try again\n"
+            "Enter index #2: 2\nCurrent value: -2.5 \n"
+            "Enter correction (Hit <Return> to keep old value): 3.5z\n"
+            "\nEnter index #1: 5\nIllegal entry--try again\n"
+            "\nEnter index #1: 3\nEnter index #2: 0\n"
+            "\nEntry of corrections completed.\n");
+  EXPECT_EQ(session.krv1.spins.coupling_hz[1][2], 3.5);
+  EXPECT_EQ(session.krv1.spins.coupling_hz[2][1], 3.5);
+}
+
+TEST(coupling_corrections, return_keeps_and_letters_set_zero) {
+  Session session("2\n3\n\n3\n2\nq\n\n");
+  session.krv1.spins.spin_count = 3;
+  auto& j = session.krv1.spins.coupling_hz;
+  j[2][3] = j[3][2] = 6;
+  j[1][3] = j[3][1] = 9;
+  correct_couplings(session.krv1);
+  EXPECT_EQ(j[2][3], 0);  // kept at the first question, then "q" reads as 0
+  EXPECT_EQ(j[3][2], 0);
+  EXPECT_EQ(j[1][3], 9);
+  EXPECT_NE(session.console.screen().find("Current value:  6 \n"), std::string::npos);
+}
+
+// ---- XD ---------------------------------------------------------------------------------------
+
+SpinSystem two_spins_at_100_mhz() {
+  SpinSystem spins;
+  spins.spin_count = 2;
+  spins.function_count = 4;
+  spins.spectrometer_mhz = 100;
+  spins.shift_ppm = {0, 1, 2};
+  spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = 7.5;
+  return spins;
+}
+
+TEST(parameter_display, two_spins_screen_and_stored_shifts_in_hz) {
+  Session session("N\n\nN", 0);
+  session.krv1.spins = two_spins_at_100_mhz();
+  display_parameters(session.krv1);
+  EXPECT_EQ(session.console.screen(),
+            "\f\nDisplay of current parameter values:\n\n"
+            "\nDo you desire printed output?  N\n\n"
+            "Instrument frequency (MHz) =  100 \n"
+            "\n 2 nuclear spins\n"
+            "\nChemical shifts:\n\n"
+            " #     ppm           Hz  \n"
+            "--   -------       ------\n"
+            " 1    1             100 \n"
+            " 2    2             200 \n" +
+                kPause +
+                "\f\nThe coupling constants:\n\n"
+                " #        1         2    \n"
+                "      --------- ---------\n"
+                " 1       ------      7.50\n"
+                " 2         7.50    ------\n" +
+                kPause +
+                "\nDisplay of parameters now complete.\n\n"
+                "\f\nDisplay basis functions? N\n");
+  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 100);
+  EXPECT_EQ(session.krv1.spins.coupling_hz[2][2], 200);
+  EXPECT_EQ(session.krv1.printed_output, 0);
+}
+
+TEST(parameter_display, printed_copy) {
+  test::TempFolder folder;
+  Session session("Y\nN");
+  session.krv1.spins = two_spins_at_100_mhz();
+  display_parameters(session.krv1);
+  EXPECT_EQ(test::read_file("printer.prn"), printed({
+                                                "Instrument frequency (MHz) =  100 ",
+                                                "",
+                                                " 2 nuclear spins",
+                                                "",
+                                                "",
+                                                "The chemical shifts:",
+                                                "",
+                                                " #     ppm           Hz  ",
+                                                "--   -------       ------",
+                                                " 1    1             100 ",
+                                                " 2    2             200 ",
+                                                "",
+                                                "",
+                                                "The coupling constants:",
+                                                "",
+                                                " #        1         2    ",
+                                                "      --------- ---------",
+                                                " 1       ------      7.50",
+                                                " 2         7.50    ------",
+                                            }));
+  EXPECT_EQ(session.krv1.printed_output, 1);
+}
+
+TEST(parameter_display, asks_frequency_then_spin_count_when_they_are_not_set) {
+  Session session("400\n1\nNN");
+  display_parameters(session.krv1);
+  const std::string& screen = session.console.screen();
+  auto frequency = screen.find("Enter instrument frequency: 400\n");
+  auto spin_count = screen.find("Enter number of spins (nuclei): 1\n");
+  ASSERT_NE(frequency, std::string::npos);
+  ASSERT_NE(spin_count, std::string::npos);
+  EXPECT_LT(frequency, spin_count);
+  EXPECT_NE(screen.find("Instrument frequency (MHz) =  400 \n\n 1 nuclear spins\n"), std::string::npos);
+}
+
+TEST(parameter_display, seven_spins_fit_80_columns) {
+  Session session("NN");
+  SpinSystem& spins = session.krv1.spins;
+  spins.spin_count = 7;
+  spins.spectrometer_mhz = 500;
+  for (int i = 1; i <= 7; ++i) {
+    spins.shift_ppm[i] = i * 1.25;
+    for (int k = i + 1; k <= 7; ++k) spins.coupling_hz[i][k] = spins.coupling_hz[k][i] = 1234567.5 - i * k;  // 7 digits fit
+  }
+  display_parameters(session.krv1);
+  auto lines = lines_of_text(session.console.screen());
+  std::size_t table = 0;
+  while (table < lines.size() && lines[table] != "The coupling constants:") ++table;
+  ASSERT_LT(table + 10, lines.size());
+  for (std::size_t n = table + 2; n < table + 2 + 9; ++n) EXPECT_EQ(lines[n].size(), 75u) << lines[n];
+  EXPECT_EQ(lines[table + 2], " #        1         2         3         4         5         6         7    ");
+  EXPECT_EQ(lines[table + 4], " 1       ------1234565.501234564.501234563.501234562.501234561.501234560.50");
+}
+
+TEST(parameter_display, coupling_too_wide_for_its_cell) {
+  Session session("NN");
+  session.krv1.spins = two_spins_at_100_mhz();
+  session.krv1.spins.coupling_hz[1][2] = session.krv1.spins.coupling_hz[2][1] = 12345678.5;
+  display_parameters(session.krv1);
+  EXPECT_NE(session.console.screen().find(" 1       ------% 12345678.5 \n"), std::string::npos) << session.console.screen();
+  EXPECT_NE(session.console.screen().find(" 2   % 12345678.5     ------\n"), std::string::npos);
+}
+
+TEST(parameter_display, overflowing_shift_in_hz_is_a_failure) {
+  Session session("N");
+  session.krv1.spins = two_spins_at_100_mhz();
+  session.krv1.spins.spectrometer_mhz = 1e300;
+  session.krv1.spins.shift_ppm[2] = 1e300;
+  EXPECT_THROW(display_parameters(session.krv1), Failure);
+  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 1e300);  // the rows before it are shown and stored
+}
+
+}  // namespace
+}  // namespace krv::setup
