@@ -1,0 +1,287 @@
+// krv3.cpp -- the program flow of KRV3, the transition calculation and its error trap
+#include "krv3.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "failure.h"
+#include "number_form.h"
+#include "program.h"
+
+namespace krv::transitions {
+
+namespace {
+
+/// What KRV3 keeps of the parameter file. Tables are indexed from 1 as functions and spins are
+/// counted; the sub-block sizes from 0 (index b-1 is sub-block b).
+struct SpinSystem {
+  std::int16_t spin_count = 0;      // N
+  std::int16_t function_count = 0;  // NF = 2^N
+  /// Value of spin s in basis function f: positive for alpha, negative for beta.
+  std::array<std::array<double, kMaxSpins + 1>, kMaxFunctions + 1> basis{};
+  std::array<double, kMaxSpins + 1> block_size{};
+
+  /// Size of sub-block b as the parameter file gives it.
+  double size_of(int b) const { return block_size[b - 1]; }
+  /// Total Fz of sub-block b; shown on the console only.
+  double fz_of(int b) const { return spin_count / 2.0 - (b - 1); }
+};
+
+/// The result content of one sub-block file. Indexed from 1.
+struct SubBlock {
+  int size = 0;
+  std::array<double, kMaxBlockSize + 1> energy{};  // E(1) >= .. >= E(size), Hz
+  /// vector[j][a]: component a (basis function a of the sub-block) of eigenvector j.
+  std::array<std::array<double, kMaxBlockSize + 1>, kMaxBlockSize + 1> vector{};
+};
+
+/// The connection table of a sub-block pair, kept row by row as the columns that hold a 1: basis
+/// function a of sub-block k-1 and basis function b of sub-block k differ by the flip of one spin
+/// exactly when b is among connected[a][0 .. count[a]-1], in increasing order. With the basis
+/// functions KRV1 generates a row holds at most N entries, so the transition moment adds only the
+/// terms that count, in the order the full table gives them.
+struct ConnectionTable {
+  std::array<int, kMaxBlockSize + 1> count{};
+  std::array<std::array<int, kMaxBlockSize>, kMaxBlockSize + 1> connected{};
+};
+
+/// NF = 2^N, formed in single precision and rounded to the 16-bit count.
+std::int16_t function_count_of(int spin_count) {
+  const float two_to_n = std::exp2(static_cast<float>(spin_count));
+  return static_cast<std::int16_t>(std::lround(two_to_n));
+}
+
+/// 1 / 2^(N-3), formed in single precision, then widened. It makes the intensities of a data
+/// set add up to the spin count.
+double intensity_scale_of(int spin_count) {
+  const float scale = 1.0f / std::exp2(static_cast<float>(spin_count - 3));
+  return static_cast<double>(scale);
+}
+
+/// The sub-block sizes must be whole numbers that fit the tables and add up to NF, so that every
+/// state number names a basis function of the table.
+void check_block_sizes(const std::string& name, const SpinSystem& spins) {
+  double total = 0;
+  for (int k = 0; k <= spins.spin_count; ++k) {
+    const double size = spins.block_size[k];
+    if (size != std::round(size) || size < 0 || size > kMaxBlockSize) {
+      throw Failure(name + ": sub-block size" + general_form(size) + "is not a whole number from 0 to " +
+                    std::to_string(kMaxBlockSize));
+    }
+    total += size;
+  }
+  if (total != spins.function_count) {
+    throw Failure(name + ": sub-block sizes add up to" + general_form(total) + "instead of" +
+                  general_form(spins.function_count) + "basis functions");
+  }
+}
+
+/// Reads the whole parameter file: N, the spectrometer frequency, shifts in ppm and Hz, couplings,
+/// the basis table function by function, the N+1 sub-block sizes.
+SpinSystem read_parameters(const std::string& name) {
+  DataReader in(name);
+  SpinSystem spins;
+  spins.spin_count = in.read_integer();
+  if (spins.spin_count < 1 || spins.spin_count > kMaxSpins) {
+    throw Failure(name + ": spin count " + std::to_string(spins.spin_count) + " outside 1.." +
+                  std::to_string(kMaxSpins));
+  }
+  const int n = spins.spin_count;
+  // NF is needed before the basis table, whose length it gives.
+  spins.function_count = function_count_of(n);
+
+  // Frequency, shifts and couplings are read past: the eigenvalues already hold them.
+  in.read_number();
+  for (int i = 1; i <= n; ++i) {
+    in.read_number();  // shift in ppm
+    in.read_number();  // shift in Hz
+  }
+  for (int i = 1; i <= n - 1; ++i) {
+    for (int j = i + 1; j <= n; ++j) in.read_number();
+  }
+
+  for (int f = 1; f <= spins.function_count; ++f) {
+    for (int s = 1; s <= n; ++s) spins.basis[f][s] = in.read_number();
+  }
+  for (int k = 0; k <= n; ++k) spins.block_size[k] = in.read_number();
+  check_block_sizes(name, spins);
+  return spins;
+}
+
+/// Reads the result content of sub-block file b: size, eigenvalues, and only for more than one
+/// function the eigenvectors; a one-function sub-block's eigenvector is the single component 1.
+/// Refuses a file whose size is not the parameter file's size of sub-block b, since the state
+/// numbering follows the parameter file.
+void read_sub_block(const std::string& name, int expected_size, SubBlock& block) {
+  DataReader in(name);
+  block.size = in.read_integer();
+  if (block.size != expected_size) {
+    throw Failure(name + ": sub-block of " + std::to_string(block.size) + " functions; the parameter file gives " +
+                  std::to_string(expected_size));
+  }
+  const int m = block.size;
+  for (int i = 1; i <= m; ++i) block.energy[i] = in.read_number();
+  if (m == 1) {
+    block.vector[1][1] = 1;
+    return;
+  }
+  for (int j = 1; j <= m; ++j) {
+    for (int a = 1; a <= m; ++a) block.vector[j][a] = in.read_number();
+  }
+}
+
+/// Compares basis function first_lower + a - 1 with first_upper + b - 1 spin by spin, stopping at
+/// the second difference. Functions of neighbouring sub-blocks differ in at least one spin, so
+/// at most one difference means exactly one spin flip.
+void build_connections(const SpinSystem& spins, int first_lower, int size_lower, int first_upper, int size_upper,
+                       ConnectionTable& connection) {
+  for (int a = 1; a <= size_lower; ++a) {
+    const auto& function_a = spins.basis[first_lower + a - 1];
+    connection.count[a] = 0;
+    for (int b = 1; b <= size_upper; ++b) {
+      const auto& function_b = spins.basis[first_upper + b - 1];
+      int differences = 0;
+      for (int s = 1; s <= spins.spin_count && differences <= 1; ++s) {
+        if (function_a[s] != function_b[s]) ++differences;
+      }
+      if (differences <= 1) connection.connected[a][connection.count[a]++] = b;
+    }
+  }
+}
+
+/// Running totals shown at the end.
+struct Totals {
+  double intensity = 0;
+  std::int16_t transition_count = 0;
+};
+
+/// Every transition from a state of `lower` (sub-block k-1, states from first_lower) to a state of
+/// `upper` (sub-block k, states from first_upper), appended to the line file's entries.
+void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper, double first_upper,
+                const ConnectionTable& connection, double intensity_scale, DataWriter& lines, Totals& totals) {
+  for (int i = 1; i <= lower.size; ++i) {
+    const double l = first_lower + i - 1;
+    // The fraction of the transition code is formed in single precision and widened before the
+    // upper state number is added: its rounding shows in the trailing digits of the code.
+    const double fraction = static_cast<double>(static_cast<float>(l) / 1000.0f);
+    for (int j = 1; j <= upper.size; ++j) {
+      const double u = first_upper + j - 1;
+      lines.write_number(u + fraction);
+      lines.write_number(lower.energy[i] - upper.energy[j]);
+
+      // Matrix element of the lowering operators of all spins between the two eigenstates.
+      double moment = 0;
+      for (int a = 1; a <= lower.size; ++a) {
+        const double w = lower.vector[i][a];
+        for (int c = 0; c < connection.count[a]; ++c) moment += upper.vector[j][connection.connected[a][c]] * w;
+      }
+      const double fx_element = moment * 0.5;  // half the sum of raising and lowering operators
+      const double intensity = fx_element * fx_element * intensity_scale;
+      lines.write_number(intensity);
+      totals.intensity += intensity;
+    }
+  }
+}
+
+/// The program from its start-up screen up to the hand-over: the line file and the two screens.
+void calculate_transitions(Console& console, const Handover& values) {
+  const std::string& data_set = values.data_set_name;
+  console.set_colours(14, 4);
+  console.clear_screen();
+
+  const std::string parameters = parameter_file(data_set);
+  console.write_line();
+  console.write_line("Loading file:  " + parameters);
+  console.write_line();
+  const SpinSystem spins = read_parameters(parameters);
+  const int n = spins.spin_count;
+  const double intensity_scale = intensity_scale_of(n);
+  console.write_line("File now loaded.");
+  console.write_line();
+
+  // The entries are kept until the last sub-block pair is done and then replace the line file
+  // whole, so that a run which fails leaves the previous line file as it was.
+  const std::string lines_name = line_file(data_set);
+  console.write_line();
+  console.write_line("Setting up file " + lines_name);
+  console.write_line();
+  DataWriter lines{lines_name};
+
+  Totals totals;
+  SubBlock lower;
+  SubBlock upper;
+  read_sub_block(sub_block_file(data_set, 1), static_cast<int>(spins.size_of(1)), upper);
+  // Running bounds of the state numbers of the current sub-block.
+  double first_lower = 1;
+  double first_upper = 1;
+  double last_upper = 1;
+  ConnectionTable connection{};
+
+  for (int k = 2; k <= n + 1; ++k) {
+    std::swap(lower, upper);
+    read_sub_block(sub_block_file(data_set, k), static_cast<int>(spins.size_of(k)), upper);
+
+    const auto count = static_cast<std::int16_t>(std::lround(spins.size_of(k - 1) * spins.size_of(k)));
+    totals.transition_count = static_cast<std::int16_t>(totals.transition_count + count);
+    console.write_line("Calc:  Fz =" + general_form(spins.fz_of(k)) + "to Fz =" + general_form(spins.fz_of(k - 1)) +
+                       "(" + general_form(count) + "TRANSITIONS).");
+
+    first_lower = first_upper;
+    first_upper = last_upper + 1;
+    last_upper = last_upper + spins.size_of(k);
+
+    build_connections(spins, static_cast<int>(first_lower), lower.size, static_cast<int>(first_upper), upper.size,
+                      connection);
+    write_pair(lower, first_lower, upper, first_upper, connection, intensity_scale, lines, totals);
+  }
+  lines.commit();
+
+  console.write_line();
+  console.write_line("Total of intensities: " + general_form(totals.intensity));
+  console.write_line(general_form(totals.transition_count) + "transitions calculated and listed.");
+  console.write_line();
+  console.write_line("Calculation of frequencies and intensities finished.");
+  console.write_line();
+  pause(console, values.pause_flag);
+
+  console.clear_screen();
+  console.write_line();
+  console.write_line("The following files are saved:");
+  console.write_line();
+  const auto list_file = [&console](const std::string& name) {
+    console.move_to_column(5);
+    console.write_line(name);
+  };
+  list_file(parameters);
+  list_file(info_file(data_set));
+  list_file(lines_name);
+  for (int b = 1; b <= n + 1; ++b) list_file(sub_block_file(data_set, b));
+  console.write_line();
+  console.write_line("Ready to exit to final display routines.");
+  pause(console, values.pause_flag);
+}
+
+}  // namespace
+
+void run_krv3(Console& console, const Handover& values, const Transfer& transfer) {
+  try {
+    calculate_transitions(console, values);
+    write_handover(values);
+    transfer("krv4");
+  } catch (const Failure& failure) {
+    report_reason("krv3", failure.what());
+    console.write_line();
+    console.beep();
+    console.write_line("Error encountered!  Can't continue.  Will return to main I/O routine.");
+    pause(console, values.pause_flag);
+    // Back to KRV1 without writing the hand-over file: it still holds what KRV2 wrote.
+    transfer("krv1");
+  }
+}
+
+}  // namespace krv::transitions
