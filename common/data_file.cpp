@@ -120,15 +120,6 @@ mode_t mode_for(const std::string& target) {
   return 0666 & ~mask;
 }
 
-/// Makes the rename itself durable; a folder that cannot be synced loses nothing already written.
-void sync_folder(const std::filesystem::path& target) {
-  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 // ---- DataReader ----
@@ -187,13 +178,16 @@ void DataWriter::write_line(std::string_view text) {
 void DataWriter::commit() {
   const std::string name = path_.string();
   TemporaryFile temporary(name);
+  // Every byte written and the file closed without error before the rename: a full disk, a
+  // size limit or a refused write shows up here and leaves the old file as it was. There is no
+  // fsync: it would cost more than the whole calculation, and the suite guards against failing
+  // operations, not against the machine losing power.
   const bool written = write_all(temporary.fd(), text_) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
-                       ::fsync(temporary.fd()) == 0 && temporary.close() && temporary.rename_to(name);
+                       temporary.close() && temporary.rename_to(name);
   if (!written) {
     const int error = errno;  // taken before the temporary's removal can change it
     throw file_failure(name, error);
   }
-  sync_folder(path_);
 }
 
 }  // namespace krv

@@ -16,11 +16,15 @@ namespace krv {
 namespace {
 
 /// A finite, non-zero value as decimal digits: value = sign 0.d1d2...dn x 10^(exponent + 1), that
-/// is d1 stands for d1 x 10^exponent. Trailing zeros of the digits are dropped.
+/// is d1 stands for d1 x 10^exponent. Trailing zeros of the digits are dropped. Fixed storage:
+/// a calculation writes thousands of numbers, and each used to cost several allocations.
 struct Decimal {
   bool negative = false;
-  std::string digits;
+  char digit_buffer[20] = {};
+  int count = 0;
   int exponent = 0;
+  std::string_view digits() const { return {digit_buffer, static_cast<std::size_t>(count)}; }
+  char digit(int i) const { return digit_buffer[i]; }
 };
 
 /// The value rounded to `significant` digits.
@@ -30,22 +34,24 @@ Decimal decimal_digits(Real value, int significant) {
   char buffer[48];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
                                     significant - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const char* p = buffer;
+  const char* const end = result.ptr;
 
   Decimal decimal;
-  std::size_t i = 0;
-  if (text[i] == '-') {
+  if (*p == '-') {
     decimal.negative = true;
-    ++i;
+    ++p;
   }
-  const std::size_t e = text.find('e');
-  for (; i < e; ++i) {
-    if (text[i] != '.') decimal.digits += text[i];
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p != '.') decimal.digit_buffer[decimal.count++] = *p;
   }
-  decimal.digits.erase(decimal.digits.find_last_not_of('0') + 1);
-  const std::string_view exponent = text.substr(e + 1);
-  const std::size_t skip = exponent.front() == '+' ? 1 : 0;  // from_chars takes "-" but not "+"
-  std::from_chars(exponent.data() + skip, exponent.data() + exponent.size(), decimal.exponent);
+  while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
+  ++p;                                  // the 'e'
+  const bool exponent_negative = *p == '-';
+  ++p;                                  // its sign, always written
+  int exponent = 0;
+  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  decimal.exponent = exponent_negative ? -exponent : exponent;
   return decimal;
 }
 
@@ -53,36 +59,54 @@ Decimal decimal_digits(Real value, int significant) {
 /// significant digit lies at most `significant` places after it; otherwise the exponent form.
 bool fits_fixed_notation(const Decimal& decimal, int significant) {
   const int digits_before_point = decimal.exponent + 1;
-  const int places_after_point = static_cast<int>(decimal.digits.size()) - 1 - decimal.exponent;
+  const int places_after_point = decimal.count - 1 - decimal.exponent;
   return digits_before_point <= significant && places_after_point <= significant;
 }
 
 /// Fixed notation without a digit in front of the point when the magnitude is below 1, and
-/// without a point when there is no fraction: "1234.5", ".0025", "300".
-std::string fixed_notation(const Decimal& decimal) {
-  const std::string& digits = decimal.digits;
-  const int count = static_cast<int>(digits.size());
+/// without a point when there is no fraction: "1234.5", ".0025", "300". Returns the end of the text.
+char* fixed_notation(const Decimal& decimal, char* out) {
+  const std::string_view digits = decimal.digits();
   const int before_point = decimal.exponent + 1;
-  if (before_point <= 0) return "." + std::string(static_cast<std::size_t>(-before_point), '0') + digits;
-  if (before_point >= count) return digits + std::string(static_cast<std::size_t>(before_point - count), '0');
-  const auto split = static_cast<std::size_t>(before_point);
-  return digits.substr(0, split) + "." + digits.substr(split);
+  if (before_point <= 0) {
+    *out++ = '.';
+    for (int i = 0; i < -before_point; ++i) *out++ = '0';
+    return std::copy(digits.begin(), digits.end(), out);
+  }
+  if (before_point >= decimal.count) {
+    out = std::copy(digits.begin(), digits.end(), out);
+    for (int i = decimal.count; i < before_point; ++i) *out++ = '0';
+    return out;
+  }
+  out = std::copy(digits.begin(), digits.begin() + before_point, out);
+  *out++ = '.';
+  return std::copy(digits.begin() + before_point, digits.end(), out);
 }
 
 /// "1D+20", "1.5E-07", "1.797693134862316D+308": two exponent digits, three when needed.
-std::string exponent_notation(const Decimal& decimal, char exponent_letter) {
-  std::string text(1, decimal.digits[0]);
-  if (decimal.digits.size() > 1) text += "." + decimal.digits.substr(1);
-  text += exponent_letter;
-  text += decimal.exponent < 0 ? '-' : '+';
-  const std::string magnitude = std::to_string(std::abs(decimal.exponent));
-  if (magnitude.size() < 2) text += '0';
-  return text + magnitude;
+char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out) {
+  *out++ = decimal.digit(0);
+  if (decimal.count > 1) {
+    *out++ = '.';
+    out = std::copy(decimal.digits().begin() + 1, decimal.digits().end(), out);
+  }
+  *out++ = exponent_letter;
+  *out++ = decimal.exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(decimal.exponent);
+  if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
 }
 
 /// A blank or a minus sign, the number, a blank.
-std::string with_sign_and_blank(bool negative, const std::string& number) {
-  return (negative ? "-" : " ") + number + " ";
+std::string with_sign_and_blank(bool negative, std::string_view number) {
+  std::string text;
+  text.reserve(number.size() + 2);
+  text += negative ? '-' : ' ';
+  text += number;
+  text += ' ';
+  return text;
 }
 
 template <typename Real>
@@ -93,9 +117,11 @@ std::string general_form_of(Real value, int significant, char exponent_letter) {
     return with_sign_and_blank(std::signbit(value), std::isnan(value) ? "NAN" : "INF");
   }
   const Decimal decimal = decimal_digits(value, significant);
-  const std::string number = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal)
-                                                                       : exponent_notation(decimal, exponent_letter);
-  return with_sign_and_blank(decimal.negative, number);
+  // The longest text: a point, 16 zeros and 16 digits in fixed notation.
+  char buffer[40];
+  char* const end = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, buffer)
+                                                              : exponent_notation(decimal, exponent_letter, buffer);
+  return with_sign_and_blank(decimal.negative, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 constexpr int kDoubleDigits = 16;
@@ -135,8 +161,8 @@ MaskField find_field(std::string_view mask) {
 /// value's 16 significant digits (the digits its general form shows, so that 7.125 shows as 7.13).
 /// Empty when the value rounds to zero.
 std::string scaled_digits(const Decimal& decimal, int decimals) {
-  const std::string& digits = decimal.digits;
-  const int count = static_cast<int>(digits.size());
+  const std::string_view digits = decimal.digits();
+  const int count = decimal.count;
   // Keep the digits down to the place 10^-decimals: the first `kept` of them.
   const int kept = decimal.exponent + 1 + decimals;
   if (kept < 0) return "";
@@ -261,12 +287,22 @@ std::optional<double> parse_number(std::string_view field) {
     negative = field.front() == '-';
     field.remove_prefix(1);
   }
-  std::string text(field);
-  std::replace(text.begin(), text.end(), 'D', 'E');
-  std::replace(text.begin(), text.end(), 'd', 'e');
+  // from_chars knows only the exponent letter E: D becomes E in a copy, kept on the stack for
+  // the short fields of the data files.
+  char short_copy[64];
+  std::string long_copy;
+  char* text = short_copy;
+  if (field.size() > sizeof short_copy) {
+    long_copy.assign(field);
+    text = long_copy.data();
+  }
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    text[i] = c == 'D' ? 'E' : c == 'd' ? 'e' : c;
+  }
   double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return out_of_range(text, negative);
+  const auto result = std::from_chars(text, text + field.size(), value);
+  if (result.ec == std::errc::result_out_of_range) return out_of_range({text, field.size()}, negative);
   return negative ? -value : value;
 }
 
