@@ -285,6 +285,11 @@ void compute_block_tables(SpinSystem& spins) {
   };
   spins.block_size[0] = 1;
   for (int k = 1; k <= ns; ++k) spins.block_size[k] = factorial(ns) / (factorial(k) * factorial(ns - k));
+  compute_block_fz(spins);
+}
+
+void compute_block_fz(SpinSystem& spins) {
+  const int ns = spins.spin_count;
   spins.block_fz[0] = static_cast<double>(static_cast<float>(ns) * 0.5f);  // single precision, widened
   for (int k = 1; k <= ns; ++k) spins.block_fz[k] = spins.block_fz[k - 1] + (-1);
 }

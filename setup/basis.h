@@ -16,6 +16,10 @@ namespace krv::setup {
 /// in single precision and widened, then F(k) = F(k-1) - 1. Run by both ways of BA.
 void compute_block_tables(SpinSystem& spins);
 
+/// The block Fz table alone: F(0) = NS x .5 in single precision, widened; F(k) = F(k-1) - 1.
+/// XR rebuilds it this way, since the parameter file does not store it.
+void compute_block_fz(SpinSystem& spins);
+
 /// The automatic generation of BA without its texts: the basis table for spin_count spins and both
 /// block tables. Functions are numbered sub-block after sub-block by increasing number of beta
 /// spins, and inside a sub-block by the base-2 number of the spins (spin 1 the most significant

@@ -5,6 +5,7 @@
 // row; the basis table function by function; the block sizes C(0) .. C(NS).
 #include <string>
 
+#include "basis.h"
 #include "data_file.h"
 #include "data_set.h"
 #include "failure.h"
@@ -24,7 +25,7 @@ void write_parameter_file(SpinSystem& spins, const std::string& file_name) {
   out.write_number(spins.spin_count);
   out.write_number(spins.spectrometer_mhz);
   for (int i = 1; i <= n; ++i) {
-    spins.coupling_hz[i][i] = checked(spins.shift_ppm[i] * spins.spectrometer_mhz, "shift in Hz");
+    spins.coupling_hz[i][i] = shift_hz(spins.shift_ppm[i], spins.spectrometer_mhz);
     out.write_number(spins.shift_ppm[i]);
     out.write_number(spins.coupling_hz[i][i]);
   }
@@ -94,9 +95,7 @@ SpinSystem read_parameter_file(const std::string& file_name, SpinSystem spins) {
   // The block sizes become the bounds of HA's sub-blocks in the basis table.
   for (int b = 1; b <= n + 1; ++b) sub_block_bounds(spins, b);
 
-  // The block Fz values are not stored: they follow from the spin count.
-  spins.block_fz[0] = n * 0.5;
-  for (int k = 1; k <= n; ++k) spins.block_fz[k] = spins.block_fz[k - 1] - 1;
+  compute_block_fz(spins);  // not stored: the block Fz values follow from the spin count
   return spins;
 }
 

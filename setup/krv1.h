@@ -40,6 +40,10 @@ struct SpinSystem {
   std::array<double, kMaxSpins + 1> block_fz{};    // F(k), k = 0..NS
 };
 
+/// The shift of a spin in Hz (ppm x MHz), which the Hamiltonian takes from the diagonal of the
+/// coupling matrix. Raises a Failure on overflow.
+double shift_hz(double shift_ppm, double spectrometer_mhz);
+
 struct Krv1 {
   Krv1(Console& console_, Transfer transfer_, Handover values)
       : console(console_), transfer(std::move(transfer_)), data_set_name(std::move(values.data_set_name)) {}

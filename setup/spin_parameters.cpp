@@ -37,11 +37,6 @@ class EchoedText {
   Krv1& krv1_;
 };
 
-/// The shift of spin i in Hz, which the Hamiltonian takes from the diagonal of the coupling matrix.
-double shift_hz(double shift_ppm, double spectrometer_mhz) {
-  return checked(shift_ppm * spectrometer_mhz, "shift in Hz");
-}
-
 /// Index questions for CS and CJ: a number outside 1 .. NS (other than the 0 that ends) is refused.
 bool is_spin_index(const SpinSystem& spins, int i) { return i >= 1 && i <= spins.spin_count; }
 
@@ -91,6 +86,10 @@ void write_coupling_table(const SpinSystem& spins, EchoedText& out) {
 }
 
 }  // namespace
+
+double shift_hz(double shift_ppm, double spectrometer_mhz) {
+  return checked(shift_ppm * spectrometer_mhz, "shift in Hz");
+}
 
 void enter_spin_count(Krv1& krv1) {
   Console& console = krv1.console;
