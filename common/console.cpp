@@ -40,6 +40,10 @@ void TextOutput::write_line(std::string_view text) {
   column_ = 1;
 }
 
+void TextOutput::write_lines(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) write_line(line);
+}
+
 void TextOutput::move_to_column(int n) {
   if (n < 1) n = 1;
   if (n > kScreenColumns) n = kScreenColumns;

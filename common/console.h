@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -37,6 +38,8 @@ class TextOutput {
   void write(std::string_view text);
   /// Text, then a line end. write_line() alone is an empty line, or ends the current one.
   void write_line(std::string_view text = {});
+  /// Each text as a line of its own; an empty text is an empty line.
+  void write_lines(std::initializer_list<std::string_view> lines);
   /// Blanks up to column n (counted from 1); a line end first when the cursor is beyond it.
   void move_to_column(int n);
   /// The column the next character goes to, from 1.

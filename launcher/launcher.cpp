@@ -18,9 +18,7 @@ void run_launcher(Console& console, const Transfer& transfer) {
 
   console.set_colours(14, 4);
   console.clear_screen();
-  console.write_line();
-  console.write_line("Program KORIVEN");
-  console.write_line();
+  console.write_lines({"", "Program KORIVEN", ""});
   launcher_pause(console);
 
   console.clear_screen();

@@ -123,24 +123,24 @@ void automatic_generation(Krv1& krv1) {
 void write_manual_entry_introduction(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Manual generation of basis functions.");
-  console.write_line();
+  console.write_lines({"", "Manual generation of basis functions.", ""});
   compute_block_tables(krv1.spins);
-  console.write_line();
-  console.write_line("Ready.");
-  console.write_line();
-  console.write_line("It is recommended that you have these at hand on a pre-prepared list so that");
-  console.write_line("you won't make any monumental errors!");
-  console.write_line();
-  console.write_line("Functions will be called for one at a time.  You will be given an opportunity");
-  console.write_line(" to correct errors after each function.  If, for some reason, you find errors");
-  console.write_line("later, correct with the 'CB' command.");
-  console.write_line();
-  console.write_line();
-  console.write_line("Also note that you will be generating these starting with highest Fz and");
-  console.write_line("going to the lowest in descending order.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Ready.",
+      "",
+      "It is recommended that you have these at hand on a pre-prepared list so that",
+      "you won't make any monumental errors!",
+      "",
+      "Functions will be called for one at a time.  You will be given an opportunity",
+      " to correct errors after each function.  If, for some reason, you find errors",
+      "later, correct with the 'CB' command.",
+      "",
+      "",
+      "Also note that you will be generating these starting with highest Fz and",
+      "going to the lowest in descending order.",
+      "",
+  });
   krv1.pause();
 }
 
@@ -150,11 +150,13 @@ void set_outer_functions(Krv1& krv1) {
   Console& console = krv1.console;
   SpinSystem& spins = krv1.spins;
   const int ns = spins.spin_count;
-  console.write_line();
-  console.write_line("Note that the following two functions are never entered, since they are the");
-  console.write_line("same for all possible spin systems.");
-  console.write_line();
-  console.write_line();
+  console.write_lines({
+      "",
+      "Note that the following two functions are never entered, since they are the",
+      "same for all possible spin systems.",
+      "",
+      "",
+  });
   console.write("#1:");
   console.move_to_column(8);
   console.write("Fz = " + general_form(spins.block_fz[0]));
@@ -189,9 +191,7 @@ void enter_function(Krv1& krv1, int f, int k) {
     }
     if (spin_sum(spins, f) != fz) {
       console.beep();
-      console.write_line("Illegal function--re-enter.");
-      console.write_line();
-      console.write_line();
+      console.write_lines({"Illegal function--re-enter.", "", ""});
       continue;
     }
     console.write_line();
@@ -205,9 +205,7 @@ void manual_entry(Krv1& krv1) {
   SpinSystem& spins = krv1.spins;
   write_manual_entry_introduction(krv1);
   set_outer_functions(krv1);
-  console.write_line();
-  console.write_line("Now ready for manual entry:");
-  console.write_line();
+  console.write_lines({"", "Now ready for manual entry:", ""});
   for (int k = 1; k <= spins.spin_count - 1; ++k) {
     const SubBlockBounds block = sub_block_bounds(spins, k + 1);
     for (int f = block.first; f <= block.last; ++f) enter_function(krv1, f, k);
@@ -315,9 +313,7 @@ void display_offer(Krv1& krv1) {
   if (!plain_question(console, "Display basis functions? ")) return;
   krv1.printed_output = printed_output_question(console, "Do you desire printed output?  ", true);
   if (krv1.printed_output == 1) {
-    krv1.printer.write_line();
-    krv1.printer.write_line();
-    krv1.printer.write_line("The spin basis functions:");
+    krv1.printer.write_lines({"", "", "The spin basis functions:"});
   }
   display_basis(krv1);
 }
@@ -328,9 +324,7 @@ void set_up_basis(Krv1& krv1) {
   if (krv1.spins.spin_count == 0) enter_spin_count(krv1);
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Ready to set up basis functions.");
-  console.write_line();
+  console.write_lines({"", "Ready to set up basis functions.", ""});
   if (plain_question(console, "Auto-generate? ")) {
     automatic_generation(krv1);
   } else {
@@ -349,11 +343,13 @@ void correct_basis(Krv1& krv1) {
   Console& console = krv1.console;
   SpinSystem& spins = krv1.spins;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Basis set correction or alteration:");
-  console.write_line();
-  console.write_line("(To exit, hit <Return> for the function number.)");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Basis set correction or alteration:",
+      "",
+      "(To exit, hit <Return> for the function number.)",
+      "",
+  });
   for (;;) {
     console.write_line();
     const int f = ask_integer(console, "Enter function number: ");

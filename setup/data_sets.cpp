@@ -47,18 +47,14 @@ void save_data_set(Krv1& krv1) {
 
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Ready to save parameters and basis functions on disk.");
-  console.write_line();
+  console.write_lines({"", "Ready to save parameters and basis functions on disk.", ""});
   krv1.data_set_name = ask_text(console, "Enter data set name:  ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   console.write_line("Data saved in file:  " + file_name);
 
   write_parameter_file(krv1.spins, file_name);
 
-  console.write_line();
-  console.write_line("Spectral parameters and basis functions saved.");
-  console.write_line();
+  console.write_lines({"", "Spectral parameters and basis functions saved.", ""});
   console.write_line("Data set name:  " + krv1.data_set_name);
   console.write_line("Data file name: " + file_name);
   krv1.pause();
@@ -104,17 +100,13 @@ SpinSystem read_parameter_file(const std::string& file_name, SpinSystem spins) {
 void read_data_set(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Ready to ready in previously stored parameters and basis functions.");
-  console.write_line();
+  console.write_lines({"", "Ready to ready in previously stored parameters and basis functions.", ""});
   // The name is the current one from here on, even when its file cannot be read.
   krv1.data_set_name = ask_text(console, "Enter data set name: ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   krv1.spins = read_parameter_file(file_name, krv1.spins);
 
-  console.write_line();
-  console.write_line("Old data set now retrieved.");
-  console.write_line();
+  console.write_lines({"", "Old data set now retrieved.", ""});
   console.write_line("Data set name:  " + krv1.data_set_name);
   console.write_line("Data file name:  " + file_name);
   krv1.pause();

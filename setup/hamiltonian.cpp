@@ -122,12 +122,14 @@ void write_info(const SpinSystem& spins, const std::string& data_set) {
 void store_hamiltonian(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Now ready to calculate and store the NMR spin Hamiltonian.");
-  console.write_line();
-  console.write_line("This will be stored in several sectors to insure compatibility with the");
-  console.write_line(" following routines and to save space.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Now ready to calculate and store the NMR spin Hamiltonian.",
+      "",
+      "This will be stored in several sectors to insure compatibility with the",
+      " following routines and to save space.",
+      "",
+  });
   // Saving also puts the shifts in Hz on the coupling matrix's diagonal, where the elements
   // take them from.
   if (!plain_question(console, "Have the parameters and basis functions been stored or recalled? ")) {
@@ -135,18 +137,14 @@ void store_hamiltonian(Krv1& krv1) {
   }
 
   console.clear_screen();
-  console.write_line();
-  console.write_line("Now generating Hamiltonian and writing elements of each subblock on to disk.");
-  console.write_line();
+  console.write_lines({"", "Now generating Hamiltonian and writing elements of each subblock on to disk.", ""});
   const SpinSystem& spins = krv1.spins;
   for (int b = 1; b <= spins.spin_count + 1; ++b) {
     console.write_line("Sub-block for Fz = " + general_form(spins.block_fz[b - 1]));
     write_sub_block(spins, krv1.data_set_name, b);
   }
 
-  console.write_line();
-  console.write_line("Hamiltonian stored.  Now storing other useful information.");
-  console.write_line();
+  console.write_lines({"", "Hamiltonian stored.  Now storing other useful information.", ""});
   write_info(spins, krv1.data_set_name);
   console.write_line("This routine completed.");
   krv1.pause();
@@ -220,25 +218,27 @@ void show_columns(Krv1& krv1, int b, const SubBlockMatrix& a, int n, int first_f
 void display_hamiltonian(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Routine to display Hamiltonian.  Note that this is destroyed after 'XC' has");
-  console.write_line(" been executed.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Routine to display Hamiltonian.  Note that this is destroyed after 'XC' has",
+      " been executed.",
+      "",
+  });
   if (!plain_question(console, "Has the Hamiltonian been generated? ")) return;
 
   krv1.printed_output = printed_output_question(console, "Do you desire printed output?  ", true);
   if (krv1.printed_output == 1) {
-    krv1.printer.write_line();
-    krv1.printer.write_line("The Hamiltonian sub-matrices:");
-    krv1.printer.write_line();
+    krv1.printer.write_lines({"", "The Hamiltonian sub-matrices:", ""});
   }
 
   const int sub_blocks = krv1.spins.spin_count + 1;
   console.clear_screen();
-  console.write_line();
-  console.write_line("This will be read out by sub-blocks with the diagonal elements followed by the");
-  console.write_line("off-diagonal elements.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "This will be read out by sub-blocks with the diagonal elements followed by the",
+      "off-diagonal elements.",
+      "",
+  });
   console.write_line("You have" + general_form(sub_blocks) + "sub-blocks numbered from 1 to" +
                      general_form(sub_blocks));
   console.write_line();
@@ -262,9 +262,7 @@ void display_hamiltonian(Krv1& krv1) {
     }
   }
 
-  console.write_line();
-  console.write_line("Routine completed.");
-  console.write_line();
+  console.write_lines({"", "Routine completed.", ""});
   krv1.pause();
 }
 

@@ -60,10 +60,7 @@ void exit_to_calculation(Krv1& krv1) {
 void use_old_results(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Ready to access old results.  Note that this bypasses all calculations!");
-  console.write_line();
-  console.write_line();
+  console.write_lines({"", "Ready to access old results.  Note that this bypasses all calculations!", "", ""});
   krv1.data_set_name = ask_text(console, "Enter data set name:  ");
   console.write_line();
   krv1.pause();
@@ -78,9 +75,7 @@ void use_old_results(Krv1& krv1) {
 void exit_to_plotting(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Ready to exit to plotting routines.");
-  console.write_line();
+  console.write_lines({"", "Ready to exit to plotting routines.", ""});
   if (!plain_question(console, "Have the necessary calculations been done? ")) return;
   hand_over(krv1, "krv5");
 }
@@ -90,10 +85,12 @@ void exit_to_plotting(Krv1& krv1) {
 void alter_pause_flag(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Routine to alter 'PAUSE FLAG.'  When flag ON, pause is suppressed.  When flag");
-  console.write_line(" is OFF, the pause is active.  This latter state is the default.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Routine to alter 'PAUSE FLAG.'  When flag ON, pause is suppressed.  When flag",
+      " is OFF, the pause is active.  This latter state is the default.",
+      "",
+  });
   console.write_line(krv1.pause_flag == 0 ? "Flag is currently OFF." : "Flag is currently ON.");
   for (;;) {
     console.write("Do you wish to change the state of the flag? ");

@@ -120,9 +120,7 @@ void run_krv1(Krv1& krv1) {
 void show_menu(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Available commands:");
-  console.write_line();
+  console.write_lines({"", "Available commands:", ""});
   for (std::string_view line : kMenuPage1) console.write_line(line);
   unconditional_pause(console);
   console.clear_screen();
@@ -133,9 +131,7 @@ void show_menu(Krv1& krv1) {
 
 void auto_entry(Krv1& krv1) {
   krv1.console.clear_screen();
-  krv1.console.write_line();
-  krv1.console.write_line("Auto-entry of parameters; called in a relatively easy to handle order.");
-  krv1.console.write_line();
+  krv1.console.write_lines({"", "Auto-entry of parameters; called in a relatively easy to handle order.", ""});
   krv1.pause();
   for (auto step : {set_auto_read, enter_spin_count, enter_frequency, enter_shifts, enter_couplings, set_up_basis,
                     save_data_set, store_hamiltonian, exit_to_calculation}) {

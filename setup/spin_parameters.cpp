@@ -115,10 +115,7 @@ void enter_spin_count(Krv1& krv1) {
 void enter_frequency(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Entry of spectrometer frequency must be in MHz.");
-  console.write_line();
-  console.write_line();
+  console.write_lines({"", "Entry of spectrometer frequency must be in MHz.", "", ""});
   krv1.spins.spectrometer_mhz = ask_double(console, "Enter instrument frequency: ");
   krv1.pause();
 }
@@ -151,9 +148,7 @@ void enter_couplings(Krv1& krv1) {
   console.write_line();
   console.write_line("Entry of" + general_form(coupling_count) + "coupling constants for" + general_form(spins.spin_count) +
                      "spins.");
-  console.write_line();
-  console.write_line("Enter below as indicated:");
-  console.write_line();
+  console.write_lines({"", "Enter below as indicated:", ""});
   for (int i = 1; i <= ns - 1; ++i) {
     console.write_line();
     for (int j = i + 1; j <= ns; ++j) {
@@ -171,11 +166,13 @@ void correct_shifts(Krv1& krv1) {
   Console& console = krv1.console;
   SpinSystem& spins = krv1.spins;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Shift corrections (in ppm).");
-  console.write_line();
-  console.write_line("Enter shift index and then the new shift value.  Exit with a <Return>.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Shift corrections (in ppm).",
+      "",
+      "Enter shift index and then the new shift value.  Exit with a <Return>.",
+      "",
+  });
   for (;;) {
     console.write_line();
     const int i = ask_integer(console, "Enter number of nucleus: ");
@@ -196,12 +193,14 @@ void correct_couplings(Krv1& krv1) {
   Console& console = krv1.console;
   SpinSystem& spins = krv1.spins;
   console.clear_screen();
-  console.write_line();
-  console.write_line("Coupling constant corrections.");
-  console.write_line();
-  console.write_line("Correct by entering the two indices and then the new value, as requested.  Exit");
-  console.write_line(" by hitting <Return> or entering zero for either index.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Coupling constant corrections.",
+      "",
+      "Correct by entering the two indices and then the new value, as requested.  Exit",
+      " by hitting <Return> or entering zero for either index.",
+      "",
+  });
   for (;;) {
     console.write_line();
     const int i = ask_integer(console, "Enter index #1: ");
@@ -234,17 +233,13 @@ void display_parameters(Krv1& krv1) {
   EchoedText out(krv1);
 
   console.clear_screen();
-  console.write_line();
-  console.write_line("Display of current parameter values:");
-  console.write_line();
+  console.write_lines({"", "Display of current parameter values:", ""});
   krv1.printed_output = printed_output_question(console, "Do you desire printed output?  ", true);
 
   out.write_line("Instrument frequency (MHz) = " + general_form(spins.spectrometer_mhz));
   out.write_line();
   out.write_line(general_form(spins.spin_count) + "nuclear spins");
-  console.write_line();
-  console.write_line("Chemical shifts:");
-  console.write_line();
+  console.write_lines({"", "Chemical shifts:", ""});
   out.print_line();
   out.print_line();
   out.print_line("The chemical shifts:");
@@ -253,9 +248,7 @@ void display_parameters(Krv1& krv1) {
   krv1.pause();
 
   console.clear_screen();
-  console.write_line();
-  console.write_line("The coupling constants:");
-  console.write_line();
+  console.write_lines({"", "The coupling constants:", ""});
   out.print_line();
   out.print_line();
   out.print_line("The coupling constants:");
@@ -263,9 +256,7 @@ void display_parameters(Krv1& krv1) {
   write_coupling_table(spins, out);
   krv1.pause();
 
-  console.write_line();
-  console.write_line("Display of parameters now complete.");
-  console.write_line();
+  console.write_lines({"", "Display of parameters now complete.", ""});
   display_offer(krv1);
 }
 
