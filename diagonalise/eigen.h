@@ -50,6 +50,9 @@ double golden_fraction();
 /// at least 2 and at most 5 solves per eigenvector.
 ///
 /// A zero matrix (norm 0) skips stage 2 and takes the eigenvalues 0 with the unit vectors.
+/// A vector of a cluster of equal eigenvalues that keeps less than a tenth of its length when it
+/// is orthogonalised against the earlier ones (three or more equivalent spins) is computed again
+/// from a fresh start vector; all other results are those of the three stages alone.
 void solve(int m, BlockMatrix& a, BlockVector& d, BlockMatrix& z, double phi, Console& console);
 
 /// The same with another pass limit (tests of the guard).

@@ -1,0 +1,136 @@
+// krv2.cpp -- the program flow of KRV2 and its error trap
+#include "krv2.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "eigen.h"
+#include "failure.h"
+#include "number_form.h"
+#include "program.h"
+
+namespace krv::diagonalise {
+
+namespace {
+
+/// The info file as KRV2 uses it: the spin count and the Fz of each sub-block.
+struct BlockInfo {
+  int spin_count = 0;
+  /// fz[k] is the total Fz of sub-block k = 1..N+1.
+  std::array<double, kMaxSpins + 2> fz{};
+};
+
+/// KRV2's pause: after the answer one more empty line, when the pause waited at all.
+void krv2_pause(Console& console, std::int16_t pause_flag) {
+  const bool waits = pause_flag != 1;
+  krv::pause(console, pause_flag);
+  if (waits) console.write_line();
+}
+
+/// Reads N, the function count, the N+1 sub-block sizes and the N+1 Fz values.
+BlockInfo read_info(const std::string& data_set) {
+  const std::string name = info_file(data_set);
+  DataReader in(name);
+  BlockInfo info;
+  info.spin_count = in.read_integer();
+  if (info.spin_count < 1 || info.spin_count > kMaxSpins) {
+    throw Failure(name + ": spin count " + std::to_string(info.spin_count) + " outside 1.." +
+                  std::to_string(kMaxSpins));
+  }
+  in.read_integer();  // the function count: each sub-block file states its own size
+  for (int k = 0; k <= info.spin_count; ++k) in.read_number();  // the sub-block sizes, likewise
+  for (int k = 1; k <= info.spin_count + 1; ++k) info.fz[k] = in.read_number();
+  return info;
+}
+
+/// Reads the Hamiltonian content of one sub-block file into the full symmetric block matrix.
+int read_sub_block(const std::string& name, eigen::BlockMatrix& a) {
+  DataReader in(name);
+  const int m = in.read_integer();
+  if (m < 2 || m > eigen::kCapacity) {
+    throw Failure(name + ": sub-block size " + std::to_string(m) + " outside 2.." + std::to_string(eigen::kCapacity));
+  }
+  for (auto& row : a) row.fill(0);
+  for (int i = 1; i <= m; ++i) a[i][i] = in.read_number();
+  for (int i = 1; i <= m - 1; ++i) {
+    for (int j = i + 1; j <= m; ++j) {
+      a[i][j] = in.read_number();
+      a[j][i] = a[i][j];
+    }
+  }
+  return m;
+}
+
+/// Replaces the sub-block file by M, the eigenvalues, then the eigenvectors one after another.
+void write_result(const std::string& name, int m, const eigen::BlockVector& d, const eigen::BlockMatrix& z) {
+  DataWriter out{name};
+  out.write_number(m);
+  for (int i = 1; i <= m; ++i) out.write_number(d[i]);
+  for (int j = 1; j <= m; ++j) {
+    for (int i = 1; i <= m; ++i) out.write_number(z[i][j]);
+  }
+  out.commit();
+}
+
+void diagonalise_sub_blocks(Console& console, const Handover& values) {
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Now ready to diagonalize the sub-blocks of the Hamiltonian and to get the");
+  console.write_line(" eigenvalues and eigenvectors.");
+  console.write_line();
+  krv2_pause(console, values.pause_flag);
+
+  console.clear_screen();
+  console.write_line();
+  console.write_line("Now reading in matrix coefficients to set up reading of sub-blocks.");
+  console.write_line();
+  const double phi = eigen::golden_fraction();
+  const BlockInfo info = read_info(values.data_set_name);
+
+  // One sub-block at a time is held: read, solved, written. Sub-blocks 1 and N+1 have one
+  // function, whose Hamiltonian content is already its result.
+  eigen::BlockMatrix a;
+  eigen::BlockVector d;
+  eigen::BlockMatrix z;
+  for (int k = 2; k <= info.spin_count; ++k) {
+    console.clear_screen();
+    console.write_line();
+    console.write_line("Processing sub-block for Fz =" + general_form(info.fz[k]));
+    const std::string name = sub_block_file(values.data_set_name, k);
+    const int m = read_sub_block(name, a);
+    eigen::solve(m, a, d, z, phi, console);
+    console.write_line();
+    console.write_line("Storing eigenvalues and eigenvectors for sub-block.");
+    console.write_line();
+    write_result(name, m, d, z);
+  }
+
+  console.write_line();
+  console.write_line("Storage of eigenvalues and eigenvectors completed.");
+  console.write_line();
+  krv2_pause(console, values.pause_flag);
+}
+
+}  // namespace
+
+void run_krv2(Console& console, Handover values, const Transfer& transfer) {
+  try {
+    diagonalise_sub_blocks(console, values);
+    write_handover(values);
+    transfer("krv3");
+  } catch (const Failure& failure) {
+    report_reason("krv2", failure.what());
+    console.write_line();
+    console.beep();
+    console.write_line("Error encountered!  Cannot continue.  Will return to main I/O routine.");
+    console.write_line("Be sure that required files exist.");
+    krv2_pause(console, values.pause_flag);
+    // Back to KRV1 without writing the hand-over file: it still holds what KRV1 wrote.
+    transfer("krv1");
+  }
+}
+
+}  // namespace krv::diagonalise
