@@ -200,14 +200,17 @@ std::optional<std::string> fill_field(const MaskField& field, double value) {
   const std::string fraction = scaled.substr(scaled.size() - decimals);
 
   const int sign_width = negative ? 1 : 0;
-  if (integer_part.empty() && field.integer_positions > sign_width) integer_part = "0";
+  if (integer_part.empty() && field.integer_positions > sign_width) integer_part.assign(1, '0');
   const int width = sign_width + static_cast<int>(integer_part.size());
   if (width > field.integer_positions) return std::nullopt;
 
   std::string text(static_cast<std::size_t>(field.integer_positions - width), ' ');
   if (negative) text += '-';
   text += integer_part;
-  if (field.has_point) text += "." + fraction;
+  if (field.has_point) {
+    text += '.';
+    text += fraction;
+  }
   return text;
 }
 
@@ -276,8 +279,15 @@ std::string general_form(int value) {
 std::string masked_form(std::string_view mask, double value) {
   const MaskField field = find_field(mask);
   const std::optional<std::string> filled = fill_field(field, value);
-  const std::string number = filled ? *filled : "%" + general_form(value);
-  return std::string(mask.substr(0, field.start)) + number + std::string(mask.substr(field.start + field.length));
+  std::string text(mask.substr(0, field.start));
+  if (filled) {
+    text += *filled;
+  } else {
+    text += '%';
+    text += general_form(value);
+  }
+  text += mask.substr(field.start + field.length);
+  return text;
 }
 
 std::optional<double> parse_number(std::string_view field) {
@@ -289,7 +299,7 @@ std::optional<double> parse_number(std::string_view field) {
   }
   // from_chars knows only the exponent letter E: D becomes E in a copy, kept on the stack for
   // the short fields of the data files.
-  char short_copy[64];
+  char short_copy[64] = {};
   std::string long_copy;
   char* text = short_copy;
   if (field.size() > sizeof short_copy) {
