@@ -66,6 +66,8 @@ class Console : public TextOutput {
   /// Colours of the start-up screen (foreground 14 on background 4); the border colour, text-mode
   /// selection and the function-key line have no counterpart here.
   virtual void set_colours(int foreground, int background) { (void)foreground, (void)background; }
+  /// True when nothing written is ever shown, so that a caller may skip building its text.
+  virtual bool discards_output() const { return false; }
 
   /// Waits for one key, without echo. Ends the program (EndOfInput) when input has ended.
   virtual Key read_key() = 0;
@@ -103,6 +105,7 @@ class MemoryConsole : public Console {
 /// Writes nothing and reads nothing (benchmarks): every read ends input.
 class SilentConsole : public Console {
  public:
+  bool discards_output() const override { return true; }
   void clear_screen() override {}
   void beep() override {}
   Key read_key() override;

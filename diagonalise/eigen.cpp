@@ -58,7 +58,7 @@ void require_finite(const BlockVector& values, int first, int last, What what) {
 /// even formatted: in a benchmark that would cost as much as the arithmetic of a small sub-block.
 class Progress {
  public:
-  explicit Progress(Console& console) : console_(console), silent_(dynamic_cast<SilentConsole*>(&console) != nullptr) {}
+  explicit Progress(Console& console) : console_(console), silent_(console.discards_output()) {}
 
   /// An empty line, the heading, an empty line.
   void heading(std::string_view text) {
