@@ -77,16 +77,16 @@ void write_result(const std::string& name, int m, const eigen::BlockVector& d, c
 
 void diagonalise_sub_blocks(Console& console, const Handover& values) {
   console.clear_screen();
-  console.write_line();
-  console.write_line("Now ready to diagonalize the sub-blocks of the Hamiltonian and to get the");
-  console.write_line(" eigenvalues and eigenvectors.");
-  console.write_line();
+  console.write_lines({
+      "",
+      "Now ready to diagonalize the sub-blocks of the Hamiltonian and to get the",
+      " eigenvalues and eigenvectors.",
+      "",
+  });
   krv2_pause(console, values.pause_flag);
 
   console.clear_screen();
-  console.write_line();
-  console.write_line("Now reading in matrix coefficients to set up reading of sub-blocks.");
-  console.write_line();
+  console.write_lines({"", "Now reading in matrix coefficients to set up reading of sub-blocks.", ""});
   const double phi = eigen::golden_fraction();
   const BlockInfo info = read_info(values.data_set_name);
 
@@ -102,15 +102,11 @@ void diagonalise_sub_blocks(Console& console, const Handover& values) {
     const std::string name = sub_block_file(values.data_set_name, k);
     const int m = read_sub_block(name, a);
     eigen::solve(m, a, d, z, phi, console);
-    console.write_line();
-    console.write_line("Storing eigenvalues and eigenvectors for sub-block.");
-    console.write_line();
+    console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
     write_result(name, m, d, z);
   }
 
-  console.write_line();
-  console.write_line("Storage of eigenvalues and eigenvectors completed.");
-  console.write_line();
+  console.write_lines({"", "Storage of eigenvalues and eigenvectors completed.", ""});
   krv2_pause(console, values.pause_flag);
 }
 

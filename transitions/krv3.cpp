@@ -244,15 +244,11 @@ void calculate_transitions(Console& console, const Handover& values) {
   console.write_line();
   console.write_line("Total of intensities: " + general_form(totals.intensity));
   console.write_line(general_form(totals.transition_count) + "transitions calculated and listed.");
-  console.write_line();
-  console.write_line("Calculation of frequencies and intensities finished.");
-  console.write_line();
+  console.write_lines({"", "Calculation of frequencies and intensities finished.", ""});
   pause(console, values.pause_flag);
 
   console.clear_screen();
-  console.write_line();
-  console.write_line("The following files are saved:");
-  console.write_line();
+  console.write_lines({"", "The following files are saved:", ""});
   const auto list_file = [&console](const std::string& name) {
     console.move_to_column(5);
     console.write_line(name);
