@@ -219,8 +219,10 @@ void tridiagonal_eigenvalues(int m, BlockVector& d, double tol, int pass_limit, 
 
 /// Factorises T - lambda I with row interchanges into an upper triangle of three diagonals
 /// (w5, w4, w3) and the multipliers w2. A non-zero w3[i] records that rows i and i+1 were
-/// interchanged, which is why a zero fill-in is stored as TOL.
-void factorise_shifted(int m, double tol, Work& work) {
+/// interchanged, which is why a zero fill-in is stored as `fill` (TOL). `fix_pivot` is applied to
+/// each pivot before it divides.
+template <typename FixPivot>
+void factorise(int m, double fill, FixPivot fix_pivot, Work& work) {
   BlockVector& w1 = work.w1;
   BlockVector& w2 = work.w2;
   BlockVector& w3 = work.w3;
@@ -234,16 +236,23 @@ void factorise_shifted(int m, double tol, Work& work) {
       w5[i + 1] = w4[i];
       w4[i] = t;
       w3[i] = w4[i + 1];
-      if (w3[i] == 0) w3[i] = tol;
+      if (w3[i] == 0) w3[i] = fill;
       w4[i + 1] = 0;
+      fix_pivot(w5[i]);
     } else {
-      if (w5[i] == 0) w5[i] = tol;
+      fix_pivot(w5[i]);
       w2[i] = -w1[i] / w5[i];
     }
     w4[i + 1] = w3[i] * w2[i] + w4[i + 1];
     w5[i + 1] = w4[i] * w2[i] + w5[i + 1];
   }
-  if (w5[m] == 0) w5[m] = tol;
+  fix_pivot(w5[m]);
+}
+
+/// The factorisation of inverse iteration: a zero pivot becomes TOL. (After an interchange the
+/// pivot is a non-zero off-diagonal element, which this leaves alone.)
+void factorise_shifted(int m, double tol, Work& work) {
+  factorise(m, tol, [tol](double& pivot) { if (pivot == 0) pivot = tol; }, work);
 }
 
 /// The factorisation once more for a replacement vector (replace_cancelled_vector), with every
@@ -252,33 +261,8 @@ void factorise_shifted(int m, double tol, Work& work) {
 /// exact zeros become TOL above while rounding leaves the others far smaller, so inverse iteration
 /// would reach only the block with the smallest pivot. Equal tiny pivots reach all of them.
 void factorise_shifted_evenly(int m, double floor, Work& work) {
-  BlockVector& w1 = work.w1;
-  BlockVector& w2 = work.w2;
-  BlockVector& w3 = work.w3;
-  BlockVector& w4 = work.w4;
-  BlockVector& w5 = work.w5;
-  auto raise = [floor](double& pivot) {
-    if (std::fabs(pivot) <= floor) pivot = pivot < 0 ? -floor : floor;
-  };
-  for (int i = 1; i <= m - 1; ++i) {
-    if (std::fabs(w5[i]) < std::fabs(w1[i])) {
-      w2[i] = -w5[i] / w1[i];
-      w5[i] = w1[i];
-      const double t = w5[i + 1];
-      w5[i + 1] = w4[i];
-      w4[i] = t;
-      w3[i] = w4[i + 1];
-      if (w3[i] == 0) w3[i] = floor;
-      w4[i + 1] = 0;
-      raise(w5[i]);
-    } else {
-      raise(w5[i]);
-      w2[i] = -w1[i] / w5[i];
-    }
-    w4[i + 1] = w3[i] * w2[i] + w4[i + 1];
-    w5[i + 1] = w4[i] * w2[i] + w5[i + 1];
-  }
-  raise(w5[m]);
+  factorise(m, floor, [floor](double& pivot) { if (std::fabs(pivot) <= floor) pivot = pivot < 0 ? -floor : floor; },
+            work);
 }
 
 /// T - lambda I in the work vectors, ready to be factorised.

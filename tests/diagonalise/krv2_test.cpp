@@ -40,28 +40,12 @@ void write_three_spin_data_set() {
   for (int k = 1; k <= 4; ++k) write_file("TEST." + std::to_string(k), kSubBlock[k]);
 }
 
-struct Outcome {
-  std::string handed_over_to;
-  std::string screen;
-  std::string pending_input;
-  std::string err;
-};
+using Outcome = test::HandOverOutcome;
 
 /// Runs KRV2 with the console input `input` until it hands over.
 Outcome run_to_hand_over(const Handover& values, const std::string& input) {
-  MemoryConsole console(input);
-  Outcome result;
-  testing::internal::CaptureStderr();
-  try {
-    run_krv2(console, values, recording_transfer());
-    ADD_FAILURE() << "run_krv2 returned without handing over";
-  } catch (const HandedOver& handed) {
-    result.handed_over_to = handed.program;
-  }
-  result.err = testing::internal::GetCapturedStderr();
-  result.screen = console.screen();
-  result.pending_input = std::string(console.pending_input());
-  return result;
+  return test::run_until_hand_over(
+      input, [&](Console& console, const Transfer& transfer) { run_krv2(console, values, transfer); });
 }
 
 /// What the solver makes of the Hamiltonian content of sub-block k: the stored result must be

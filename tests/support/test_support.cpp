@@ -62,6 +62,23 @@ std::vector<std::string> lines_of(const fs::path& path) {
   return lines;
 }
 
+HandOverOutcome run_until_hand_over(const std::string& input,
+                                    const std::function<void(Console&, const Transfer&)>& program) {
+  MemoryConsole console(input);
+  HandOverOutcome result;
+  testing::internal::CaptureStderr();
+  try {
+    program(console, recording_transfer());
+    ADD_FAILURE() << "the program returned without handing over";
+  } catch (const HandedOver& handed) {
+    result.handed_over_to = handed.program;
+  }
+  result.err = testing::internal::GetCapturedStderr();
+  result.screen = console.screen();
+  result.pending_input = std::string(console.pending_input());
+  return result;
+}
+
 fs::path bin_folder() { return fs::path(KRV_TEST_BIN_DIR); }
 
 std::string transcript(const std::string& name) {

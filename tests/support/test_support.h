@@ -5,11 +5,16 @@
 // run_suite()    runs one built program as a process with scripted standard input
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
+// run_until_hand_over()  a program run against the in-memory console until it hands over
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "console.h"
+#include "handover.h"
 
 namespace krv::test {
 
@@ -42,6 +47,20 @@ struct ProcessResult {
 /// folder, with `input` as its whole standard input (then end of input). Killed after
 /// `timeout_seconds`.
 ProcessResult run_suite(const std::string& name, const std::string& input, double timeout_seconds = 20);
+
+/// What a program run against the in-memory console left: where it handed over to, the screen, the
+/// input it did not read, and what it wrote on standard error.
+struct HandOverOutcome {
+  std::string handed_over_to;
+  std::string screen;
+  std::string pending_input;
+  std::string err;
+};
+
+/// Runs `program` with scripted console input and a recording transfer until it hands over; a
+/// program that returns instead fails the test.
+HandOverOutcome run_until_hand_over(const std::string& input,
+                                    const std::function<void(Console&, const Transfer&)>& program);
 
 /// The text of a file in tests/transcripts.
 std::string transcript(const std::string& name);

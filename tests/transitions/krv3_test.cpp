@@ -200,28 +200,13 @@ DataSet write_data_set(const std::string& name, const SpinSystem& system, bool n
 
 // ---- running KRV3 and reading its line file ------------------------------------------------------
 
-struct Outcome {
-  std::string handed_over_to;
-  std::string screen;
-  std::string pending_input;
-  std::string err;
-};
+using Outcome = test::HandOverOutcome;
 
 /// Runs KRV3 on the data set `name` until it hands over.
 Outcome run(const std::string& name, std::int16_t pause_flag = 1, const std::string& input = "") {
-  MemoryConsole console(input);
-  Outcome result;
-  testing::internal::CaptureStderr();
-  try {
-    run_krv3(console, Handover{pause_flag, 1, name}, recording_transfer());
-    ADD_FAILURE() << "run_krv3 returned without handing over";
-  } catch (const HandedOver& handed) {
-    result.handed_over_to = handed.program;
-  }
-  result.err = testing::internal::GetCapturedStderr();
-  result.screen = console.screen();
-  result.pending_input = std::string(console.pending_input());
-  return result;
+  return test::run_until_hand_over(input, [&](Console& console, const Transfer& transfer) {
+    run_krv3(console, Handover{pause_flag, 1, name}, transfer);
+  });
 }
 
 struct Entry {
