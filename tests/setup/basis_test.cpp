@@ -10,20 +10,11 @@
 #include "basis.h"
 #include "console.h"
 #include "krv1.h"
+#include "krv1_session.h"
 #include "test_support.h"
 
 namespace krv::setup {
 namespace {
-
-const std::string kPause = "\nHit <Return> to continue.\n";
-
-struct Session {
-  explicit Session(std::string input, std::int16_t pause_flag = 1) : console(std::move(input)) {
-    krv1.pause_flag = pause_flag;
-  }
-  MemoryConsole console;
-  Krv1 krv1{console, recording_transfer(), Handover{}};
-};
 
 /// Function f as a string of a (alpha, +.5) and b (beta, -.5), spin 1 first; "?" for any other value.
 std::string pattern(const SpinSystem& spins, int f) {

@@ -8,21 +8,11 @@
 #include "console.h"
 #include "failure.h"
 #include "krv1.h"
+#include "krv1_session.h"
 #include "test_support.h"
 
 namespace krv::setup {
 namespace {
-
-const std::string kPause = "\nHit <Return> to continue.\n";
-
-/// A KRV1 with scripted keyboard input; pauses are suppressed unless the test asks for them.
-struct Session {
-  explicit Session(std::string input, std::int16_t pause_flag = 1) : console(std::move(input)) {
-    krv1.pause_flag = pause_flag;
-  }
-  MemoryConsole console;
-  Krv1 krv1{console, recording_transfer(), Handover{}};
-};
 
 std::vector<std::string> lines_of_text(const std::string& text) {
   std::vector<std::string> lines;
