@@ -16,30 +16,6 @@ namespace {
 
 int rounded_size(double block_size) { return static_cast<int>(std::lround(block_size)); }
 
-/// Screen text with its printer copy: every item goes to the screen, and to the printer as well
-/// while the echo is on.
-class EchoedOutput {
- public:
-  EchoedOutput(Console& screen, Printer* printer) : screen_(screen), printer_(printer) {}
-
-  void write(std::string_view text) {
-    screen_.write(text);
-    if (printer_) printer_->write(text);
-  }
-  void write_line(std::string_view text = {}) {
-    screen_.write_line(text);
-    if (printer_) printer_->write_line(text);
-  }
-  void move_to_column(int n) {
-    screen_.move_to_column(n);
-    if (printer_) printer_->move_to_column(n);
-  }
-
- private:
-  Console& screen_;
-  Printer* printer_;
-};
-
 }  // namespace
 
 // ---- matrix elements ------------------------------------------------------------------------
@@ -195,7 +171,7 @@ void show_columns(Krv1& krv1, int b, const SubBlockMatrix& a, int n, int first_f
     printer->write_line();
   }
 
-  EchoedOutput out(console, printer);
+  EchoedText out(krv1);
   out.write("Func");
   out.move_to_column(10);
   for (int c = first_column; c <= last_column; ++c) out.write(masked_form("  ###     ", first_function + c - 1));

@@ -66,6 +66,33 @@ struct Krv1 {
   Handover handover() const { return Handover{pause_flag, auto_read_flag, data_set_name}; }
 };
 
+/// The screen and, while the printed-output flag is 1, the printer as well: for the display lines
+/// whose printed copy is the same as the screen's. The printer keeps its own column.
+class EchoedText {
+ public:
+  explicit EchoedText(Krv1& krv1) : krv1_(krv1) {}
+  void write(std::string_view text) {
+    krv1_.console.write(text);
+    if (printing()) krv1_.printer.write(text);
+  }
+  void write_line(std::string_view text = {}) {
+    krv1_.console.write_line(text);
+    if (printing()) krv1_.printer.write_line(text);
+  }
+  void move_to_column(int n) {
+    krv1_.console.move_to_column(n);
+    if (printing()) krv1_.printer.move_to_column(n);
+  }
+  /// Text for the printer alone (the printed copy has headings of its own).
+  void print_line(std::string_view text = {}) {
+    if (printing()) krv1_.printer.write_line(text);
+  }
+
+ private:
+  bool printing() const { return krv1_.printed_output == 1; }
+  Krv1& krv1_;
+};
+
 /// Start-up after the hand-over file was read: the start-up screen, the error trap, both flags 0,
 /// then the command loop until QT. Returns after QT; a hand-over does not return.
 void run_krv1(Krv1& krv1);

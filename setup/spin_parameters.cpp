@@ -11,32 +11,6 @@ namespace krv::setup {
 
 namespace {
 
-/// Screen text with its printer copy while the printed-output flag is 1.
-class EchoedText {
- public:
-  explicit EchoedText(Krv1& krv1) : krv1_(krv1) {}
-  void write(std::string_view text) {
-    krv1_.console.write(text);
-    if (printing()) krv1_.printer.write(text);
-  }
-  void write_line(std::string_view text = {}) {
-    krv1_.console.write_line(text);
-    if (printing()) krv1_.printer.write_line(text);
-  }
-  void move_to_column(int n) {
-    krv1_.console.move_to_column(n);
-    if (printing()) krv1_.printer.move_to_column(n);
-  }
-  /// Text for the printer alone (the printed copy has headings of its own).
-  void print_line(std::string_view text = {}) {
-    if (printing()) krv1_.printer.write_line(text);
-  }
-
- private:
-  bool printing() const { return krv1_.printed_output == 1; }
-  Krv1& krv1_;
-};
-
 /// Index questions for CS and CJ: a number outside 1 .. NS (other than the 0 that ends) is refused.
 bool is_spin_index(const SpinSystem& spins, int i) { return i >= 1 && i <= spins.spin_count; }
 
