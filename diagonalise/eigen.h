@@ -5,22 +5,20 @@
 // solve()                    Householder reduction, shifted QR, inverse iteration
 #pragma once
 
-#include <array>
-
 #include "console.h"
+#include "data_set.h"
 
 namespace krv::eigen {
 
 /// The largest sub-block: 35 functions, the middle sub-blocks of seven spins.
-inline constexpr int kCapacity = 35;
+inline constexpr int kCapacity = kMaxSubBlock;
 
 /// Guard on the eigenvalue passes: QR passes allowed for one bottom index before the solver
 /// gives up. A sub-block of the suite needs a handful; the limit only stops an endless loop.
 inline constexpr int kPassLimit = 1000;
 
-using BlockVector = std::array<double, kCapacity + 1>;
-/// a[i][k] is row i, column k.
-using BlockMatrix = std::array<BlockVector, kCapacity + 1>;
+using krv::BlockMatrix;  // a[i][k] is row i, column k
+using krv::BlockVector;
 
 double golden_fraction();
 

@@ -46,24 +46,6 @@ BlockInfo read_info(const std::string& data_set) {
   return info;
 }
 
-/// Reads the Hamiltonian content of one sub-block file into the full symmetric block matrix.
-int read_sub_block(const std::string& name, eigen::BlockMatrix& a) {
-  DataReader in(name);
-  const int m = in.read_integer();
-  if (m < 2 || m > eigen::kCapacity) {
-    throw Failure(name + ": sub-block size " + std::to_string(m) + " outside 2.." + std::to_string(eigen::kCapacity));
-  }
-  for (auto& row : a) row.fill(0);
-  for (int i = 1; i <= m; ++i) a[i][i] = in.read_number();
-  for (int i = 1; i <= m - 1; ++i) {
-    for (int j = i + 1; j <= m; ++j) {
-      a[i][j] = in.read_number();
-      a[j][i] = a[i][j];
-    }
-  }
-  return m;
-}
-
 /// Replaces the sub-block file by M, the eigenvalues, then the eigenvectors one after another.
 void write_result(const std::string& name, int m, const eigen::BlockVector& d, const eigen::BlockMatrix& z) {
   DataWriter out{name};
@@ -100,7 +82,7 @@ void diagonalise_sub_blocks(Console& console, const Handover& values) {
     console.write_line();
     console.write_line("Processing sub-block for Fz =" + general_form(info.fz[k]));
     const std::string name = sub_block_file(values.data_set_name, k);
-    const int m = read_sub_block(name, a);
+    const int m = read_hamiltonian_block(name, a, 2);  // one-function sub-blocks are never solved
     eigen::solve(m, a, d, z, phi, console);
     console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
     write_result(name, m, d, z);

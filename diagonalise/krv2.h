@@ -17,9 +17,6 @@
 
 namespace krv::diagonalise {
 
-/// Largest spin count of a data set, and the capacity of the info file's tables.
-inline constexpr int kMaxSpins = 7;
-
 /// Diagonalises sub-blocks 2..N of the data set named in `values`, rewriting their files, then
 /// writes the hand-over file unchanged and hands over to "krv3". Any Failure runs the error trap:
 /// the fixed trap text, a pause, the reason on standard error, and a hand-over to "krv1" without

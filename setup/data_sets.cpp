@@ -68,29 +68,22 @@ namespace {
 /// keep what they held. The file is read to its end before anything is handed back, so a file
 /// that fails part-way leaves the spin system in memory as it was.
 SpinSystem read_parameter_file(const std::string& file_name, SpinSystem spins) {
-  DataReader in(file_name);
-  const int n = in.read_integer();
-  // The tables hold seven spins; a damaged or foreign file must not write past them.
-  if (n < 1 || n > kMaxSpins) {
-    throw Failure(file_name + ": spin count " + std::to_string(n) + " outside 1.." + std::to_string(kMaxSpins));
-  }
-  spins.spin_count = static_cast<std::int16_t>(n);
+  const ParameterSet file = read_parameters(file_name);
+  const int n = file.spin_count;
+  spins.spin_count = file.spin_count;
   spins.function_count = static_cast<std::int16_t>(1 << n);
-  spins.spectrometer_mhz = in.read_number();
+  spins.spectrometer_mhz = file.spectrometer_mhz;
   for (int i = 1; i <= n; ++i) {
-    spins.shift_ppm[i] = in.read_number();
-    spins.coupling_hz[i][i] = in.read_number();
-  }
-  for (int i = 1; i < n; ++i) {
-    for (int j = i + 1; j <= n; ++j) spins.coupling_hz[j][i] = spins.coupling_hz[i][j] = in.read_number();
+    spins.shift_ppm[i] = file.shift_ppm[i];
+    spins.coupling_hz[i][i] = file.shift_hz[i];
+    for (int j = i + 1; j <= n; ++j) spins.coupling_hz[j][i] = spins.coupling_hz[i][j] = file.coupling_hz[i][j];
   }
   for (int f = 1; f <= spins.function_count; ++f) {
-    for (int s = 1; s <= n; ++s) spins.basis[f][s] = in.read_number();
+    for (int s = 1; s <= n; ++s) spins.basis[f][s] = file.basis[f][s];
   }
-  for (int k = 0; k <= n; ++k) spins.block_size[k] = in.read_number();
+  for (int k = 0; k <= n; ++k) spins.block_size[k] = file.block_size[k];
   // The block sizes become the bounds of HA's sub-blocks in the basis table.
   for (int b = 1; b <= n + 1; ++b) sub_block_bounds(spins, b);
-
   compute_block_fz(spins);  // not stored: the block Fz values follow from the spin count
   return spins;
 }

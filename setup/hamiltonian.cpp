@@ -131,30 +131,10 @@ void store_hamiltonian(Krv1& krv1) {
 namespace {
 
 /// HD's matrix, indexed from 1 like the functions of the sub-block.
-using SubBlockMatrix = std::array<std::array<double, kMaxSubBlockSize + 1>, kMaxSubBlockSize + 1>;
-
-/// Reads a sub-block file back into a full symmetric matrix; returns its size.
-int read_sub_block(const std::string& file_name, SubBlockMatrix& a) {
-  DataReader in(file_name);
-  const int n = in.read_integer();
-  // A damaged file must not make the matrix reach beyond its 35 rows and columns.
-  if (n < 0 || n > kMaxSubBlockSize) {
-    throw Failure(file_name + ": sub-block size " + std::to_string(n) + " outside 0.." +
-                  std::to_string(kMaxSubBlockSize));
-  }
-  for (int r = 1; r <= n; ++r) a[r][r] = in.read_number();
-  if (n != 1) {
-    for (int r = 1; r < n; ++r) {
-      for (int c = r + 1; c <= n; ++c) a[c][r] = a[r][c] = in.read_number();
-    }
-  }
-  return n;
-}
-
 constexpr int kColumnsPerScreen = 7;
 
 /// One screen of at most seven columns of the matrix, with its printer copy.
-void show_columns(Krv1& krv1, int b, const SubBlockMatrix& a, int n, int first_function, int first_column) {
+void show_columns(Krv1& krv1, int b, const BlockMatrix& a, int n, int first_function, int first_column) {
   const int last_column = std::min(first_column + kColumnsPerScreen - 1, n);
   Console& console = krv1.console;
   Printer* printer = krv1.printed_output == 1 ? &krv1.printer : nullptr;
@@ -230,8 +210,8 @@ void display_hamiltonian(Krv1& krv1) {
     }
     if (b == 0) break;
 
-    SubBlockMatrix a{};
-    const int n = read_sub_block(sub_block_file(krv1.data_set_name, b), a);
+    BlockMatrix a{};
+    const int n = read_hamiltonian_block(sub_block_file(krv1.data_set_name, b), a, 0);
     const int first_function = sub_block_bounds(krv1.spins, b).first;
     for (int first_column = 1; first_column <= n; first_column += kColumnsPerScreen) {
       show_columns(krv1, b, a, n, first_function, first_column);

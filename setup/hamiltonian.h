@@ -10,9 +10,6 @@
 
 namespace krv::setup {
 
-/// The largest sub-block of seven spins, and so the size of HD's matrix.
-inline constexpr int kMaxSubBlockSize = 35;
-
 /// Basis functions first .. last make up a sub-block; an empty sub-block has last = first - 1.
 struct SubBlockBounds {
   int first = 1;

@@ -19,12 +19,10 @@
 #include <string_view>
 
 #include "console.h"
+#include "data_set.h"
 #include "handover.h"
 
 namespace krv::setup {
-
-inline constexpr int kMaxSpins = 7;
-inline constexpr int kMaxFunctions = 128;
 
 /// The spin system. Tables are indexed from 1 as the commands count; index 0 is unused.
 struct SpinSystem {

@@ -35,9 +35,9 @@ struct SpinSystem {
 /// The result content of one sub-block file. Indexed from 1.
 struct SubBlock {
   int size = 0;
-  std::array<double, kMaxBlockSize + 1> energy{};  // E(1) >= .. >= E(size), Hz
+  std::array<double, kMaxSubBlock + 1> energy{};  // E(1) >= .. >= E(size), Hz
   /// vector[j][a]: component a (basis function a of the sub-block) of eigenvector j.
-  std::array<std::array<double, kMaxBlockSize + 1>, kMaxBlockSize + 1> vector{};
+  std::array<std::array<double, kMaxSubBlock + 1>, kMaxSubBlock + 1> vector{};
 };
 
 /// The connection table of a sub-block pair, kept row by row as the columns that hold a 1: basis
@@ -46,8 +46,8 @@ struct SubBlock {
 /// functions KRV1 generates a row holds at most N entries, so the transition moment adds only the
 /// terms that count, in the order the full table gives them.
 struct ConnectionTable {
-  std::array<int, kMaxBlockSize + 1> count{};
-  std::array<std::array<int, kMaxBlockSize>, kMaxBlockSize + 1> connected{};
+  std::array<int, kMaxSubBlock + 1> count{};
+  std::array<std::array<int, kMaxSubBlock>, kMaxSubBlock + 1> connected{};
 };
 
 /// NF = 2^N, formed in single precision and rounded to the 16-bit count.
@@ -69,9 +69,9 @@ void check_block_sizes(const std::string& name, const SpinSystem& spins) {
   double total = 0;
   for (int k = 0; k <= spins.spin_count; ++k) {
     const double size = spins.block_size[k];
-    if (size != std::round(size) || size < 0 || size > kMaxBlockSize) {
+    if (size != std::round(size) || size < 0 || size > kMaxSubBlock) {
       throw Failure(name + ": sub-block size" + general_form(size) + "is not a whole number from 0 to " +
-                    std::to_string(kMaxBlockSize));
+                    std::to_string(kMaxSubBlock));
     }
     total += size;
   }
@@ -81,34 +81,15 @@ void check_block_sizes(const std::string& name, const SpinSystem& spins) {
   }
 }
 
-/// Reads the whole parameter file: N, the spectrometer frequency, shifts in ppm and Hz, couplings,
-/// the basis table function by function, the N+1 sub-block sizes.
-SpinSystem read_parameters(const std::string& name) {
-  DataReader in(name);
+/// What KRV3 needs of the parameter file: N, the basis table and the N+1 sub-block sizes (the
+/// frequency, shifts and couplings are in the eigenvalues already).
+SpinSystem load_parameters(const std::string& name) {
+  const ParameterSet file = read_parameters(name);
   SpinSystem spins;
-  spins.spin_count = in.read_integer();
-  if (spins.spin_count < 1 || spins.spin_count > kMaxSpins) {
-    throw Failure(name + ": spin count " + std::to_string(spins.spin_count) + " outside 1.." +
-                  std::to_string(kMaxSpins));
-  }
-  const int n = spins.spin_count;
-  // NF is needed before the basis table, whose length it gives.
-  spins.function_count = function_count_of(n);
-
-  // Frequency, shifts and couplings are read past: the eigenvalues already hold them.
-  in.read_number();
-  for (int i = 1; i <= n; ++i) {
-    in.read_number();  // shift in ppm
-    in.read_number();  // shift in Hz
-  }
-  for (int i = 1; i <= n - 1; ++i) {
-    for (int j = i + 1; j <= n; ++j) in.read_number();
-  }
-
-  for (int f = 1; f <= spins.function_count; ++f) {
-    for (int s = 1; s <= n; ++s) spins.basis[f][s] = in.read_number();
-  }
-  for (int k = 0; k <= n; ++k) spins.block_size[k] = in.read_number();
+  spins.spin_count = file.spin_count;
+  spins.function_count = function_count_of(file.spin_count);
+  spins.basis = file.basis;
+  spins.block_size = file.block_size;
   check_block_sizes(name, spins);
   return spins;
 }
@@ -198,7 +179,7 @@ void calculate_transitions(Console& console, const Handover& values) {
   console.write_line();
   console.write_line("Loading file:  " + parameters);
   console.write_line();
-  const SpinSystem spins = read_parameters(parameters);
+  const SpinSystem spins = load_parameters(parameters);
   const int n = spins.spin_count;
   const double intensity_scale = intensity_scale_of(n);
   console.write_line("File now loaded.");

@@ -23,11 +23,6 @@
 
 namespace krv::transitions {
 
-/// Capacities of the tables: spins of a data set, basis functions, functions of one sub-block.
-inline constexpr int kMaxSpins = 7;
-inline constexpr int kMaxFunctions = 128;
-inline constexpr int kMaxBlockSize = 35;
-
 /// Reads the parameter file and sub-block files 1..N+1 of the data set named in `values`, replaces
 /// its line file whole by every transition between neighbouring sub-blocks, shows the total of
 /// intensities and the data set's files, then writes the hand-over file unchanged and hands over
