@@ -164,9 +164,15 @@ bool DataReader::at_end() const {
 
 DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) {}
 
-void DataWriter::write_number(double value) { write_line(general_form(value)); }
+void DataWriter::write_number(double value) {
+  append_general_form(text_, value);
+  text_ += "\r\n";
+}
 
-void DataWriter::write_number(float value) { write_line(general_form(value)); }
+void DataWriter::write_number(float value) {
+  append_general_form(text_, value);
+  text_ += "\r\n";
+}
 
 void DataWriter::write_number(int value) { write_line(general_form(value)); }
 

@@ -30,7 +30,9 @@ struct Decimal {
 /// The value rounded to `significant` digits.
 template <typename Real>
 Decimal decimal_digits(Real value, int significant) {
-  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double.
+  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double. With a precision
+  // of significant - 1 the layout is fixed: the first digit, the point, the other digits, 'e',
+  // the exponent's sign and its digits.
   char buffer[48];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
                                     significant - 1);
@@ -42,11 +44,11 @@ Decimal decimal_digits(Real value, int significant) {
     decimal.negative = true;
     ++p;
   }
-  for (; p < end && *p != 'e'; ++p) {
-    if (*p != '.') decimal.digit_buffer[decimal.count++] = *p;
-  }
+  decimal.digit_buffer[0] = p[0];
+  std::copy(p + 2, p + 1 + significant, decimal.digit_buffer + 1);
+  decimal.count = significant;
   while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
-  ++p;                                  // the 'e'
+  p += significant + 2;                 // past the digits, the point and the 'e'
   const bool exponent_negative = *p == '-';
   ++p;                                  // its sign, always written
   int exponent = 0;
@@ -99,29 +101,41 @@ char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out)
   return out;
 }
 
-/// A blank or a minus sign, the number, a blank.
-std::string with_sign_and_blank(bool negative, std::string_view number) {
-  std::string text;
-  text.reserve(number.size() + 2);
-  text += negative ? '-' : ' ';
-  text += number;
-  text += ' ';
-  return text;
+/// Writes a blank or a minus sign, the number, a blank into `out` (room for 40 characters);
+/// returns the end.
+template <typename Real>
+char* write_general_form(Real value, int significant, char exponent_letter, char* out) {
+  if (value == 0) return std::copy_n(" 0 ", 3, out);  // also -0: no sign on zero
+  if (!std::isfinite(value)) {
+    // Never written by the suite: every result is checked before it is stored.
+    *out++ = std::signbit(value) ? '-' : ' ';
+    out = std::copy_n(std::isnan(value) ? "NAN" : "INF", 3, out);
+    *out++ = ' ';
+    return out;
+  }
+  const Decimal decimal = decimal_digits(value, significant);
+  *out++ = decimal.negative ? '-' : ' ';
+  out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
+                                                  : exponent_notation(decimal, exponent_letter, out);
+  *out++ = ' ';
+  return out;
 }
+
+/// The longest text: a sign, a point, 16 zeros, 16 digits and a blank in fixed notation.
+constexpr std::size_t kLongestGeneralForm = 40;
 
 template <typename Real>
 std::string general_form_of(Real value, int significant, char exponent_letter) {
-  if (value == 0) return " 0 ";  // also -0: no sign on zero
-  if (!std::isfinite(value)) {
-    // Never written by the suite: every result is checked before it is stored.
-    return with_sign_and_blank(std::signbit(value), std::isnan(value) ? "NAN" : "INF");
-  }
-  const Decimal decimal = decimal_digits(value, significant);
-  // The longest text: a point, 16 zeros and 16 digits in fixed notation.
-  char buffer[40];
-  char* const end = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, buffer)
-                                                              : exponent_notation(decimal, exponent_letter, buffer);
-  return with_sign_and_blank(decimal.negative, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
+  char buffer[kLongestGeneralForm];
+  char* const end = write_general_form(value, significant, exponent_letter, buffer);
+  return std::string(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+template <typename Real>
+void append_general_form_of(std::string& text, Real value, int significant, char exponent_letter) {
+  char buffer[kLongestGeneralForm];
+  char* const end = write_general_form(value, significant, exponent_letter, buffer);
+  text.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 constexpr int kDoubleDigits = 16;
@@ -270,6 +284,10 @@ std::optional<double> out_of_range(std::string_view text, bool negative) {
 std::string general_form(double value) { return general_form_of(value, kDoubleDigits, 'D'); }
 
 std::string general_form(float value) { return general_form_of(value, kSingleDigits, 'E'); }
+
+void append_general_form(std::string& text, double value) { append_general_form_of(text, value, kDoubleDigits, 'D'); }
+
+void append_general_form(std::string& text, float value) { append_general_form_of(text, value, kSingleDigits, 'E'); }
 
 std::string general_form(int value) {
   const std::string digits = std::to_string(value);

@@ -20,6 +20,9 @@ std::string general_form(float value);
 /// Integers: sign or blank, the digits, a blank.
 std::string general_form(int value);
 inline std::string general_form(std::int16_t value) { return general_form(static_cast<int>(value)); }
+/// The general form appended to `text`, without a temporary string (the data-file writer).
+void append_general_form(std::string& text, double value);
+void append_general_form(std::string& text, float value);
 
 /// The value rounded to the mask's decimals, right-aligned in its "#" positions; "%" and the
 /// value in general form when it does not fit.
