@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs koriven in a real terminal (a tmux pane) through ME and QT, then checks the screen text
-# and that the terminal is back in its normal mode (canonical input with echo).
+# and that the terminal is back in its normal mode (canonical input with echo); then once more,
+# ended by Ctrl-C at the command prompt.
 # Usage: terminal_check.sh <bin folder>
 set -euo pipefail
 bin=$1
@@ -47,4 +48,18 @@ for mode in icanon echo; do
   grep -qw -- "$mode" "$folder/after.txt" || { echo "terminal left without $mode"; cat "$folder/after.txt"; exit 1; }
 done
 diff <(tr ' ' '\n' < "$folder/before.txt" | sort) <(tr ' ' '\n' < "$folder/after.txt" | sort) || { echo "terminal mode changed"; exit 1; }
+
+# Ctrl-C while a key is awaited (raw mode) must leave the terminal as it was found, too. The
+# mode is read by a plain sh that ignores the interrupt itself: an interactive shell would reset
+# the terminal after a program that died of a signal and so hide a fault.
+send "clear; sh -c 'trap \"\" INT; $bin/koriven; stty -a > interrupted.txt; echo STOPPED'" Enter
+wait_for "Program KORIVEN"
+send Enter
+wait_for "To get the menu"
+send Enter
+wait_for "Command ('ME' for menu):"
+sleep 0.2
+send C-c
+wait_for "STOPPED"
+diff <(tr ' ' '\n' < "$folder/before.txt" | sort) <(tr ' ' '\n' < "$folder/interrupted.txt" | sort) || { echo "terminal mode changed by Ctrl-C"; exit 1; }
 echo "terminal check passed"
