@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,6 +135,16 @@ double DataReader::read_number() {
   if (!value) throw Failure(name_ + ": not a number: " + std::string(field));
   end_field(text_, position_);
   return *value;
+}
+
+float DataReader::read_single() {
+  std::size_t field_start = position_;
+  const std::string_view field = take_field(text_, field_start);
+  const double value = read_number();
+  if (std::fabs(value) > std::numeric_limits<float>::max()) {
+    throw Failure(name_ + ": overflow: " + std::string(field));
+  }
+  return static_cast<float>(value);
 }
 
 std::int16_t DataReader::read_integer() {

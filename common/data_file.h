@@ -20,6 +20,9 @@ class DataReader {
 
   /// The next numeric field: general form (exponent D or E) or any plain decimal form.
   double read_number();
+  /// The next numeric field as a single-precision target takes it; a value beyond the range of
+  /// float is an overflow (Failure), never an infinity.
+  float read_single();
   /// The next numeric field as a 16-bit integer target takes it (rounded; overflow fails).
   std::int16_t read_integer();
   /// The rest of the current line up to its line end (CR LF or LF), as a name is read.
