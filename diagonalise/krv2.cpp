@@ -10,7 +10,7 @@
 #include "eigen.h"
 #include "failure.h"
 #include "number_form.h"
-#include "program.h"
+#include "command_loop.h"
 
 namespace krv::diagonalise {
 
@@ -22,13 +22,6 @@ struct BlockInfo {
   /// fz[k] is the total Fz of sub-block k = 1..N+1.
   std::array<double, kMaxSpins + 2> fz{};
 };
-
-/// KRV2's pause: after the answer one more empty line, when the pause waited at all.
-void krv2_pause(Console& console, std::int16_t pause_flag) {
-  const bool waits = pause_flag != 1;
-  krv::pause(console, pause_flag);
-  if (waits) console.write_line();
-}
 
 /// Reads N, the function count, the N+1 sub-block sizes and the N+1 Fz values.
 BlockInfo read_info(const std::string& data_set) {
@@ -57,7 +50,8 @@ void write_result(const std::string& name, int m, const eigen::BlockVector& d, c
   out.commit();
 }
 
-void diagonalise_sub_blocks(Console& console, const Handover& values) {
+void diagonalise_sub_blocks(ProgramState& krv2) {
+  Console& console = krv2.console;
   console.clear_screen();
   console.write_lines({
       "",
@@ -65,12 +59,12 @@ void diagonalise_sub_blocks(Console& console, const Handover& values) {
       " eigenvalues and eigenvectors.",
       "",
   });
-  krv2_pause(console, values.pause_flag);
+  krv2.pause();
 
   console.clear_screen();
   console.write_lines({"", "Now reading in matrix coefficients to set up reading of sub-blocks.", ""});
   const double phi = eigen::golden_fraction();
-  const BlockInfo info = read_info(values.data_set_name);
+  const BlockInfo info = read_info(krv2.data_set_name);
 
   // One sub-block at a time is held: read, solved, written. Sub-blocks 1 and N+1 have one
   // function, whose Hamiltonian content is already its result.
@@ -81,7 +75,7 @@ void diagonalise_sub_blocks(Console& console, const Handover& values) {
     console.clear_screen();
     console.write_line();
     console.write_line("Processing sub-block for Fz =" + general_form(info.fz[k]));
-    const std::string name = sub_block_file(values.data_set_name, k);
+    const std::string name = sub_block_file(krv2.data_set_name, k);
     const int m = read_hamiltonian_block(name, a, 2);  // one-function sub-blocks are never solved
     eigen::solve(m, a, d, z, phi, console);
     console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
@@ -89,26 +83,20 @@ void diagonalise_sub_blocks(Console& console, const Handover& values) {
   }
 
   console.write_lines({"", "Storage of eigenvalues and eigenvectors completed.", ""});
-  krv2_pause(console, values.pause_flag);
+  krv2.pause();
 }
+
+constexpr std::string_view kTrapText[] = {
+    "Error encountered!  Cannot continue.  Will return to main I/O routine.",
+    "Be sure that required files exist.",
+};
 
 }  // namespace
 
 void run_krv2(Console& console, Handover values, const Transfer& transfer) {
-  try {
-    diagonalise_sub_blocks(console, values);
-    write_handover(values);
-    transfer("krv3");
-  } catch (const Failure& failure) {
-    report_reason("krv2", failure.what());
-    console.write_line();
-    console.beep();
-    console.write_line("Error encountered!  Cannot continue.  Will return to main I/O routine.");
-    console.write_line("Be sure that required files exist.");
-    krv2_pause(console, values.pause_flag);
-    // Back to KRV1 without writing the hand-over file: it still holds what KRV1 wrote.
-    transfer("krv1");
-  }
+  ProgramState krv2(kProgramName, console, transfer, std::move(values));
+  krv2.empty_line_after_pause = true;  // KRV2's pauses end with one more empty line
+  run_straight_through(krv2, {kTrapText}, [&] { diagonalise_sub_blocks(krv2); }, "krv3");
 }
 
 }  // namespace krv::diagonalise

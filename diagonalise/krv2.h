@@ -15,7 +15,11 @@
 #include "console.h"
 #include "handover.h"
 
+#include <string_view>
+
 namespace krv::diagonalise {
+
+inline constexpr std::string_view kProgramName = "krv2";
 
 /// Diagonalises sub-blocks 2..N of the data set named in `values`, rewriting their files, then
 /// writes the hand-over file unchanged and hands over to "krv3". Any Failure runs the error trap:

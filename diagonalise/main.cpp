@@ -4,7 +4,7 @@
 #include "program.h"
 
 int main() {
-  return krv::run_program("krv2", [](krv::Console& console) {
+  return krv::run_program(krv::diagonalise::kProgramName, [](krv::Console& console) {
     krv::Handover values = krv::read_handover();  // before the screen and the error trap
     krv::diagonalise::run_krv2(console, std::move(values), krv::transfer_to);
   });

@@ -7,17 +7,6 @@
 
 namespace krv::setup {
 
-namespace {
-
-/// Writes the hand-over file with the three values as they stand, then starts `program`.
-/// Whether the data set's files exist is for the receiving program to find out.
-void hand_over(Krv1& krv1, std::string_view program) {
-  write_handover(krv1.handover());
-  krv1.transfer(program);
-}
-
-}  // namespace
-
 // ---- AR -------------------------------------------------------------------------------------
 
 void set_auto_read(Krv1& krv1) {
@@ -52,7 +41,7 @@ void exit_to_calculation(Krv1& krv1) {
   if (!plain_question(console, "Ready for calculation of frequencies and intensities? ")) return;
   console.write_line();
   if (!plain_question(console, "Are you absolutely sure? ")) return;
-  hand_over(krv1, "krv2");
+  krv1.hand_over("krv2");
 }
 
 // ---- OL -------------------------------------------------------------------------------------
@@ -67,7 +56,7 @@ void use_old_results(Krv1& krv1) {
   console.clear_screen();
   console.write_line();
   console.write_line("Now exiting to display routine.");
-  hand_over(krv1, "krv4");  // the listing program receives the name just typed
+  krv1.hand_over("krv4");  // the listing program receives the name just typed
 }
 
 // ---- PL -------------------------------------------------------------------------------------
@@ -77,7 +66,7 @@ void exit_to_plotting(Krv1& krv1) {
   console.clear_screen();
   console.write_lines({"", "Ready to exit to plotting routines.", ""});
   if (!plain_question(console, "Have the necessary calculations been done? ")) return;
-  hand_over(krv1, "krv5");
+  krv1.hand_over("krv5");
 }
 
 // ---- FL -------------------------------------------------------------------------------------
@@ -106,6 +95,6 @@ void alter_pause_flag(Krv1& krv1) {
 
 // ---- EN -------------------------------------------------------------------------------------
 
-void exit_to_levels(Krv1& krv1) { hand_over(krv1, "krv6"); }
+void exit_to_levels(Krv1& krv1) { krv1.hand_over("krv6"); }
 
 }  // namespace krv::setup

@@ -4,23 +4,17 @@
 
 #include <array>
 
-#include "failure.h"
-#include "program.h"
+#include "command_loop.h"
 
 namespace krv::setup {
 
 namespace {
 
-struct Command {
-  std::string_view text;
-  void (*run)(Krv1&);
-};
-
 void initialise_printer_command(Krv1& krv1) { initialise_printer(krv1.console, krv1.printer, krv1.pause_flag); }
 void form_feed_command(Krv1& krv1) { krv1.printer.form_feed(); }
 
 /// The command table in the order in which the loop tests the command text.
-constexpr std::array<Command, 25> kCommands{{
+constexpr std::array<Command<Krv1>, 25> kCommands{{
     {"IP", initialise_printer_command},
     {"AR", set_auto_read},
     {"FF", form_feed_command},
@@ -34,7 +28,7 @@ constexpr std::array<Command, 25> kCommands{{
     {"ME", show_menu},
     {"CS", correct_shifts},
     {"CJ", correct_couplings},
-    {"QT", quit},
+    {"QT", quit, true},
     {"XC", exit_to_calculation},
     {"XD", display_parameters},
     {"XR", read_data_set},
@@ -79,42 +73,26 @@ constexpr std::string_view kMenuPage2[] = {
     "XS--Save current parameters on disk",
 };
 
-/// The error trap: the interrupted command is abandoned; what it changed in memory stays changed.
-void error_trap(Krv1& krv1, const Failure& failure) {
-  report_reason("krv1", failure.what());
-  krv1.console.write_line();
-  krv1.console.beep();
-  krv1.console.write_line("Error encountered!");
-  krv1.pause();
-}
+constexpr std::string_view kTrapText[] = {"Error encountered!"};
+
+/// The trap abandons the interrupted command; what it changed in memory stays changed.
+constexpr CommandLoop<Krv1> kLoop{
+    .prompt = "Command ('ME' for menu): ",
+    .reader = CommandReader::two_letter,
+    .opening = CycleOpening::cleared_screen,
+    .commands = kCommands,
+    .trap = {kTrapText},
+};
 
 }  // namespace
 
 bool run_command(Krv1& krv1, const std::string& command) {
-  // A command may leave a one-key answer in the command text, which never equals a two-letter
-  // command: at most one command runs per pass, so the first match ends the search.
-  for (const Command& entry : kCommands) {
-    if (command != entry.text) continue;
-    entry.run(krv1);
-    return entry.run != quit;
-  }
-  return true;  // text that matches no command does nothing
+  return krv::run_command<Krv1>(krv1, kLoop.commands, command);
 }
 
 void run_krv1(Krv1& krv1) {
-  krv1.console.set_colours(14, 4);
-  krv1.console.clear_screen();
-  for (;;) {
-    try {
-      krv1.console.clear_screen();
-      krv1.console.write_line();
-      krv1.console.write("Command ('ME' for menu): ");
-      krv1.command = read_command(krv1.console);
-      if (!run_command(krv1, krv1.command)) return;
-    } catch (const Failure& failure) {
-      error_trap(krv1, failure);
-    }
-  }
+  start_up_screen(krv1.console);
+  run_command_loop(krv1, kLoop);
 }
 
 void show_menu(Krv1& krv1) {

@@ -1,12 +1,6 @@
 // krv1.h -- KRV1, the main I/O routine: the spin system being set up and its two-letter commands
 //
-// Glossary
-//   spin count NS      nuclei in the spin system, 1..7 once entered, 0 = not yet entered
-//   basis function     a product of alpha (+.5) and beta (-.5) states, one per spin
-//   sub-block          the basis functions with the same number of beta spins (equal total Fz);
-//                      sub-block b = 1..NS+1 holds C(b-1) functions of Fz F(b-1) = NS/2 - (b-1)
-//   data set           a named spin system on disk: parameter file ".0", info file ".inf",
-//                      sub-block files ".1" .. ".NS+1"
+// The suite's vocabulary (spin count, basis function, sub-block, data set) is in glossary.h.
 //
 // Krv1           the program's whole state
 // run_krv1()     start-up after the hand-over file has been read, then the command loop
@@ -21,6 +15,7 @@
 #include "console.h"
 #include "data_set.h"
 #include "handover.h"
+#include "program_state.h"
 
 namespace krv::setup {
 
@@ -42,53 +37,17 @@ struct SpinSystem {
 /// coupling matrix. Raises a Failure on overflow.
 double shift_hz(double shift_ppm, double spectrometer_mhz);
 
-struct Krv1 {
+/// The program's name, for its executable, its hand-overs and its trap's line on standard error.
+inline constexpr std::string_view kProgramName = "krv1";
+
+/// KRV1's whole state: the shared program state and the spin system. The pause flag and the
+/// auto-read flag start at 0 whatever the hand-over file held; only the data-set name carries over.
+struct Krv1 : ProgramState {
   Krv1(Console& console_, Transfer transfer_, Handover values)
-      : console(console_), transfer(std::move(transfer_)), data_set_name(std::move(values.data_set_name)) {}
-
-  Console& console;
-  Printer printer;
-  Transfer transfer;
-
-  std::int16_t pause_flag = 0;
-  std::int16_t auto_read_flag = 0;
-  std::string data_set_name;
-  std::int16_t printed_output = 0;  // 1 = display routines echo their lines to the printer
-  std::string command;              // last command text (or one-key answer)
+      : ProgramState(kProgramName, console_, std::move(transfer_),
+                     Handover{0, 0, std::move(values.data_set_name)}) {}
 
   SpinSystem spins;
-
-  /// The pause governed by this program's pause flag.
-  void pause() { krv::pause(console, pause_flag); }
-  /// The three hand-over values as they stand now.
-  Handover handover() const { return Handover{pause_flag, auto_read_flag, data_set_name}; }
-};
-
-/// The screen and, while the printed-output flag is 1, the printer as well: for the display lines
-/// whose printed copy is the same as the screen's. The printer keeps its own column.
-class EchoedText {
- public:
-  explicit EchoedText(Krv1& krv1) : krv1_(krv1) {}
-  void write(std::string_view text) {
-    krv1_.console.write(text);
-    if (printing()) krv1_.printer.write(text);
-  }
-  void write_line(std::string_view text = {}) {
-    krv1_.console.write_line(text);
-    if (printing()) krv1_.printer.write_line(text);
-  }
-  void move_to_column(int n) {
-    krv1_.console.move_to_column(n);
-    if (printing()) krv1_.printer.move_to_column(n);
-  }
-  /// Text for the printer alone (the printed copy has headings of its own).
-  void print_line(std::string_view text = {}) {
-    if (printing()) krv1_.printer.write_line(text);
-  }
-
- private:
-  bool printing() const { return krv1_.printed_output == 1; }
-  Krv1& krv1_;
 };
 
 /// Start-up after the hand-over file was read: the start-up screen, the error trap, both flags 0,

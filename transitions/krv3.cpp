@@ -11,7 +11,7 @@
 #include "data_set.h"
 #include "failure.h"
 #include "number_form.h"
-#include "program.h"
+#include "command_loop.h"
 
 namespace krv::transitions {
 
@@ -170,8 +170,9 @@ void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper
 }
 
 /// The program from its start-up screen up to the hand-over: the line file and the two screens.
-void calculate_transitions(Console& console, const Handover& values) {
-  const std::string& data_set = values.data_set_name;
+void calculate_transitions(ProgramState& krv3) {
+  Console& console = krv3.console;
+  const std::string& data_set = krv3.data_set_name;
   console.set_colours(14, 4);
   console.clear_screen();
 
@@ -226,7 +227,7 @@ void calculate_transitions(Console& console, const Handover& values) {
   console.write_line("Total of intensities: " + general_form(totals.intensity));
   console.write_line(general_form(totals.transition_count) + "transitions calculated and listed.");
   console.write_lines({"", "Calculation of frequencies and intensities finished.", ""});
-  pause(console, values.pause_flag);
+  krv3.pause();
 
   console.clear_screen();
   console.write_lines({"", "The following files are saved:", ""});
@@ -240,25 +241,16 @@ void calculate_transitions(Console& console, const Handover& values) {
   for (int b = 1; b <= n + 1; ++b) list_file(sub_block_file(data_set, b));
   console.write_line();
   console.write_line("Ready to exit to final display routines.");
-  pause(console, values.pause_flag);
+  krv3.pause();
 }
+
+constexpr std::string_view kTrapText[] = {"Error encountered!  Can't continue.  Will return to main I/O routine."};
 
 }  // namespace
 
 void run_krv3(Console& console, const Handover& values, const Transfer& transfer) {
-  try {
-    calculate_transitions(console, values);
-    write_handover(values);
-    transfer("krv4");
-  } catch (const Failure& failure) {
-    report_reason("krv3", failure.what());
-    console.write_line();
-    console.beep();
-    console.write_line("Error encountered!  Can't continue.  Will return to main I/O routine.");
-    pause(console, values.pause_flag);
-    // Back to KRV1 without writing the hand-over file: it still holds what KRV2 wrote.
-    transfer("krv1");
-  }
+  ProgramState krv3(kProgramName, console, transfer, values);
+  run_straight_through(krv3, {kTrapText}, [&] { calculate_transitions(krv3); }, "krv4");
 }
 
 }  // namespace krv::transitions

@@ -21,7 +21,11 @@
 #include "console.h"
 #include "handover.h"
 
+#include <string_view>
+
 namespace krv::transitions {
+
+inline constexpr std::string_view kProgramName = "krv3";
 
 /// Reads the parameter file and sub-block files 1..N+1 of the data set named in `values`, replaces
 /// its line file whole by every transition between neighbouring sub-blocks, shows the total of

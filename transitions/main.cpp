@@ -4,7 +4,7 @@
 #include "program.h"
 
 int main() {
-  return krv::run_program("krv3", [](krv::Console& console) {
+  return krv::run_program(krv::transitions::kProgramName, [](krv::Console& console) {
     const krv::Handover values = krv::read_handover();  // before the screen and the error trap
     krv::transitions::run_krv3(console, values, krv::transfer_to);
   });
