@@ -1,16 +1,16 @@
-// data_set.h -- the files of a data set, all in the current folder, and the readers that more
-//               than one program shares
+// data_set.h -- the files of a data set, all in the current folder, and the capacities of the
+//               tables that hold them
 //
 // parameter_file()  name + ".0"      info_file()  name + ".inf"
 // sub_block_file()  name + "." + b   line_file()  name + ".lin"
 // kMaxSpins, kMaxFunctions, kMaxSubBlock   the capacities of every program's tables
 // BlockVector, BlockMatrix                 one sub-block, indexed from 1
-// ParameterSet, read_parameters()          the parameter file, read whole
-// read_hamiltonian_block()                 the Hamiltonian content of a sub-block file
+//
+// Each file format has its own module, which both writes and reads it: parameter_file.h,
+// info_file.h, sub_block_file.h, line_file.h, and handover.h for "scratch.nmr".
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -34,29 +34,5 @@ inline constexpr int kMaxSubBlock = 35;
 using BlockVector = std::array<double, kMaxSubBlock + 1>;
 /// a[i][k] is row i, column k.
 using BlockMatrix = std::array<BlockVector, kMaxSubBlock + 1>;
-
-/// The parameter file as it was read. Spins and basis functions are counted from 1, the block
-/// sizes C(k) from k = 0.
-struct ParameterSet {
-  std::int16_t spin_count = 0;  // N
-  double spectrometer_mhz = 0;
-  std::array<double, kMaxSpins + 1> shift_ppm{};
-  std::array<double, kMaxSpins + 1> shift_hz{};
-  /// J(i,j) for i < j as read, mirrored to J(j,i); the diagonal is left 0.
-  std::array<std::array<double, kMaxSpins + 1>, kMaxSpins + 1> coupling_hz{};
-  /// m(f,s) for f = 1 .. 2^N, s = 1 .. N: positive for alpha, negative for beta.
-  std::array<std::array<double, kMaxSpins + 1>, kMaxFunctions + 1> basis{};
-  std::array<double, kMaxSpins + 1> block_size{};
-};
-
-/// Reads a whole parameter file: N; the frequency; per spin the shift in ppm and in Hz; the
-/// couplings above the diagonal row by row; the basis table function by function; C(0) .. C(N).
-/// A spin count outside 1..7 is refused (Failure): the tables hold seven spins.
-ParameterSet read_parameters(const std::string& file_name);
-
-/// Reads the Hamiltonian content of a sub-block file (the size M, the M diagonal elements, then
-/// for M > 1 the elements above the diagonal row by row) into `a`, mirrored below the diagonal,
-/// every other element 0. Returns M; a size outside smallest..35 is refused (Failure).
-int read_hamiltonian_block(const std::string& file_name, BlockMatrix& a, int smallest);
 
 }  // namespace krv

@@ -1,13 +1,10 @@
 // data_sets.cpp -- XS and XR: the spin system saved to and read back from its parameter file
-//
-// The parameter file holds, one value per line: the spin count; the spectrometer frequency;
-// for each spin its shift in ppm and in Hz; the coupling constants above the diagonal row by
-// row; the basis table function by function; the block sizes C(0) .. C(NS).
+// (its layout is described at parameter_file.h)
 #include <string>
 
 #include "basis.h"
-#include "data_file.h"
 #include "data_set.h"
+#include "parameter_file.h"
 #include "failure.h"
 #include "hamiltonian.h"
 #include "krv1.h"
@@ -19,24 +16,20 @@ namespace krv::setup {
 namespace {
 
 /// Puts each spin's shift in Hz on the coupling matrix's diagonal and writes the parameter file.
-void write_parameter_file(SpinSystem& spins, const std::string& file_name) {
+void write_parameters(SpinSystem& spins, const std::string& file_name) {
   const int n = spins.spin_count;
-  DataWriter out{file_name};
-  out.write_number(spins.spin_count);
-  out.write_number(spins.spectrometer_mhz);
+  ParameterSet set;
+  set.spin_count = spins.spin_count;
+  set.spectrometer_mhz = spins.spectrometer_mhz;
   for (int i = 1; i <= n; ++i) {
     spins.coupling_hz[i][i] = shift_hz(spins.shift_ppm[i], spins.spectrometer_mhz);
-    out.write_number(spins.shift_ppm[i]);
-    out.write_number(spins.coupling_hz[i][i]);
+    set.shift_ppm[i] = spins.shift_ppm[i];
+    set.shift_hz[i] = spins.coupling_hz[i][i];
+    for (int j = i + 1; j <= n; ++j) set.coupling_hz[i][j] = spins.coupling_hz[i][j];
   }
-  for (int i = 1; i < n; ++i) {
-    for (int j = i + 1; j <= n; ++j) out.write_number(spins.coupling_hz[i][j]);
-  }
-  for (int f = 1; f <= (1 << n); ++f) {
-    for (int s = 1; s <= n; ++s) out.write_number(spins.basis[f][s]);
-  }
-  for (int k = 0; k <= n; ++k) out.write_number(spins.block_size[k]);
-  out.commit();
+  set.basis = spins.basis;
+  set.block_size = spins.block_size;
+  write_parameter_file(file_name, set);
 }
 
 }  // namespace
@@ -52,7 +45,7 @@ void save_data_set(Krv1& krv1) {
   const std::string file_name = parameter_file(krv1.data_set_name);
   console.write_line("Data saved in file:  " + file_name);
 
-  write_parameter_file(krv1.spins, file_name);
+  write_parameters(krv1.spins, file_name);
 
   console.write_lines({"", "Spectral parameters and basis functions saved.", ""});
   console.write_line("Data set name:  " + krv1.data_set_name);

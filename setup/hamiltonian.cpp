@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data_file.h"
 #include "data_set.h"
+#include "info_file.h"
+#include "sub_block_file.h"
 #include "failure.h"
 #include "number_form.h"
 
@@ -70,27 +71,31 @@ double off_diagonal_element(const SpinSystem& spins, int i, int j) {
 
 namespace {
 
-/// Sub-block file: its size, the diagonal elements, then the elements above the diagonal row
-/// by row.
+/// Sub-block file b with its Hamiltonian content.
 void write_sub_block(const SpinSystem& spins, const std::string& data_set, int b) {
   const SubBlockBounds block = sub_block_bounds(spins, b);
-  DataWriter out{sub_block_file(data_set, b)};
-  out.write_number(block.size());
-  for (int i = block.first; i <= block.last; ++i) out.write_number(diagonal_element(spins, i));
-  for (int i = block.first; i < block.last; ++i) {
-    for (int j = i + 1; j <= block.last; ++j) out.write_number(off_diagonal_element(spins, i, j));
+  if (block.size() > kMaxSubBlock) {
+    throw Failure("sub-block " + std::to_string(b) + ": more than " + std::to_string(kMaxSubBlock) + " functions");
   }
-  out.commit();
+  BlockMatrix h;
+  const int first = block.first - 1;  // element (i, j) of the sub-block is H(first + i, first + j)
+  for (int i = 1; i <= block.size(); ++i) {
+    h[i][i] = diagonal_element(spins, first + i);
+  }
+  for (int i = 1; i < block.size(); ++i) {
+    for (int j = i + 1; j <= block.size(); ++j) h[i][j] = off_diagonal_element(spins, first + i, first + j);
+  }
+  write_hamiltonian_block(sub_block_file(data_set, b), block.size(), h);
 }
 
 /// Info file: the spin count, the number of basis functions, the sub-block sizes, their Fz.
 void write_info(const SpinSystem& spins, const std::string& data_set) {
-  DataWriter out{info_file(data_set)};
-  out.write_number(spins.spin_count);
-  out.write_number(spins.function_count);
-  for (int k = 0; k <= spins.spin_count; ++k) out.write_number(spins.block_size[k]);
-  for (int k = 0; k <= spins.spin_count; ++k) out.write_number(spins.block_fz[k]);
-  out.commit();
+  InfoFile info;
+  info.spin_count = spins.spin_count;
+  info.function_count = spins.function_count;
+  info.block_size = spins.block_size;
+  info.block_fz = spins.block_fz;
+  write_info_file(info_file(data_set), info);
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 
 #include "data_file.h"
 #include "data_set.h"
+#include "line_file.h"
+#include "parameter_file.h"
+#include "sub_block_file.h"
 #include "failure.h"
 #include "number_form.h"
 #include "command_loop.h"
@@ -32,13 +35,7 @@ struct SpinSystem {
   double fz_of(int b) const { return spin_count / 2.0 - (b - 1); }
 };
 
-/// The result content of one sub-block file. Indexed from 1.
-struct SubBlock {
-  int size = 0;
-  std::array<double, kMaxSubBlock + 1> energy{};  // E(1) >= .. >= E(size), Hz
-  /// vector[j][a]: component a (basis function a of the sub-block) of eigenvector j.
-  std::array<std::array<double, kMaxSubBlock + 1>, kMaxSubBlock + 1> vector{};
-};
+using SubBlock = SubBlockResult;
 
 /// The connection table of a sub-block pair, kept row by row as the columns that hold a 1: basis
 /// function a of sub-block k-1 and basis function b of sub-block k differ by the flip of one spin
@@ -63,24 +60,6 @@ double intensity_scale_of(int spin_count) {
   return static_cast<double>(scale);
 }
 
-/// The sub-block sizes must be whole numbers that fit the tables and add up to NF, so that every
-/// state number names a basis function of the table.
-void check_block_sizes(const std::string& name, const SpinSystem& spins) {
-  double total = 0;
-  for (int k = 0; k <= spins.spin_count; ++k) {
-    const double size = spins.block_size[k];
-    if (size != std::round(size) || size < 0 || size > kMaxSubBlock) {
-      throw Failure(name + ": sub-block size" + general_form(size) + "is not a whole number from 0 to " +
-                    std::to_string(kMaxSubBlock));
-    }
-    total += size;
-  }
-  if (total != spins.function_count) {
-    throw Failure(name + ": sub-block sizes add up to" + general_form(total) + "instead of" +
-                  general_form(spins.function_count) + "basis functions");
-  }
-}
-
 /// What KRV3 needs of the parameter file: N, the basis table and the N+1 sub-block sizes (the
 /// frequency, shifts and couplings are in the eigenvalues already).
 SpinSystem load_parameters(const std::string& name) {
@@ -89,31 +68,8 @@ SpinSystem load_parameters(const std::string& name) {
   spins.spin_count = file.spin_count;
   spins.function_count = function_count_of(file.spin_count);
   spins.basis = file.basis;
-  spins.block_size = file.block_size;
-  check_block_sizes(name, spins);
+  spins.block_size = file.block_size;  // checked by the reader: whole sizes adding up to NF
   return spins;
-}
-
-/// Reads the result content of sub-block file b: size, eigenvalues, and only for more than one
-/// function the eigenvectors; a one-function sub-block's eigenvector is the single component 1.
-/// Refuses a file whose size is not the parameter file's size of sub-block b, since the state
-/// numbering follows the parameter file.
-void read_sub_block(const std::string& name, int expected_size, SubBlock& block) {
-  DataReader in(name);
-  block.size = in.read_integer();
-  if (block.size != expected_size) {
-    throw Failure(name + ": sub-block of " + std::to_string(block.size) + " functions; the parameter file gives " +
-                  std::to_string(expected_size));
-  }
-  const int m = block.size;
-  for (int i = 1; i <= m; ++i) block.energy[i] = in.read_number();
-  if (m == 1) {
-    block.vector[1][1] = 1;
-    return;
-  }
-  for (int j = 1; j <= m; ++j) {
-    for (int a = 1; a <= m; ++a) block.vector[j][a] = in.read_number();
-  }
 }
 
 /// Compares basis function first_lower + a - 1 with first_upper + b - 1 spin by spin, stopping at
@@ -147,13 +103,10 @@ void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper
                 const ConnectionTable& connection, double intensity_scale, DataWriter& lines, Totals& totals) {
   for (int i = 1; i <= lower.size; ++i) {
     const double l = first_lower + i - 1;
-    // The fraction of the transition code is formed in single precision and widened before the
-    // upper state number is added: its rounding shows in the trailing digits of the code.
-    const double fraction = static_cast<double>(static_cast<float>(l) / 1000.0f);
     for (int j = 1; j <= upper.size; ++j) {
       const double u = first_upper + j - 1;
-      lines.write_number(u + fraction);
-      lines.write_number(lower.energy[i] - upper.energy[j]);
+      lines.write_number(encode_transition_code(static_cast<int>(u), static_cast<int>(l)));
+      lines.write_number(checked(lower.energy[i] - upper.energy[j], "transition frequency"));
 
       // Matrix element of the lowering operators of all spins between the two eigenstates.
       double moment = 0;
@@ -161,10 +114,10 @@ void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper
         const double w = lower.vector[i][a];
         for (int c = 0; c < connection.count[a]; ++c) moment += upper.vector[j][connection.connected[a][c]] * w;
       }
-      const double fx_element = moment * 0.5;  // half the sum of raising and lowering operators
-      const double intensity = fx_element * fx_element * intensity_scale;
+      const double fx_element = checked(moment, "transition moment") * 0.5;  // half the sum of raising and lowering operators
+      const double intensity = checked(fx_element * fx_element * intensity_scale, "intensity");
       lines.write_number(intensity);
-      totals.intensity += intensity;
+      totals.intensity = checked(totals.intensity + intensity, "total of intensities");
     }
   }
 }
@@ -197,7 +150,7 @@ void calculate_transitions(ProgramState& krv3) {
   Totals totals;
   SubBlock lower;
   SubBlock upper;
-  read_sub_block(sub_block_file(data_set, 1), static_cast<int>(spins.size_of(1)), upper);
+  upper = read_result_block<double>(sub_block_file(data_set, 1), static_cast<int>(spins.size_of(1)));
   // Running bounds of the state numbers of the current sub-block.
   double first_lower = 1;
   double first_upper = 1;
@@ -206,7 +159,7 @@ void calculate_transitions(ProgramState& krv3) {
 
   for (int k = 2; k <= n + 1; ++k) {
     std::swap(lower, upper);
-    read_sub_block(sub_block_file(data_set, k), static_cast<int>(spins.size_of(k)), upper);
+    upper = read_result_block<double>(sub_block_file(data_set, k), static_cast<int>(spins.size_of(k)));
 
     const auto count = static_cast<std::int16_t>(std::lround(spins.size_of(k - 1) * spins.size_of(k)));
     totals.transition_count = static_cast<std::int16_t>(totals.transition_count + count);

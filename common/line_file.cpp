@@ -1,0 +1,60 @@
+// line_file.cpp -- the transition code, the transition count, and the line file read and stored
+#include "line_file.h"
+
+#include <cmath>
+
+#include "data_file.h"
+#include "failure.h"
+
+namespace krv {
+
+double encode_transition_code(int upper, int lower) {
+  const double fraction = static_cast<double>(static_cast<float>(lower) / 1000.0f);
+  return static_cast<double>(upper) + fraction;
+}
+
+StatePair decode_transition_code(float code) {
+  const float u = std::floor(code);
+  const float l = std::trunc((code - u) * 1000.0f + 0.1f);
+  return StatePair{static_cast<int>(u), static_cast<int>(l)};
+}
+
+std::int16_t transition_count(std::span<const float> sizes) {
+  float count = 0;
+  for (std::size_t k = 1; k < sizes.size(); ++k) {
+    const float product = std::nearbyint(sizes[k] * sizes[k - 1]);
+    count = std::nearbyint(count + product);
+    // A count beyond the 16-bit range is an overflow, as it would be in the integer target.
+    if (!(count >= 0 && count <= 32767)) throw Failure("transition count: overflow");
+  }
+  return static_cast<std::int16_t>(count);
+}
+
+SingleLineTable read_line_file(const std::string& file_name, int count) {
+  if (count < 0 || count > kMaxLines) {
+    throw Failure(file_name + ": " + std::to_string(count) + " lines; the line table holds " +
+                  std::to_string(kMaxLines));
+  }
+  DataReader in(file_name);
+  SingleLineTable table;
+  table.entries.resize(static_cast<std::size_t>(count));
+  for (SingleLineEntry& entry : table.entries) {
+    entry.code = in.read_single();
+    entry.frequency = in.read_single();
+    entry.intensity = in.read_single();
+    table.intensity_sum += entry.intensity;
+  }
+  return table;
+}
+
+void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries) {
+  DataWriter out{file_name};
+  for (const SingleLineEntry& entry : entries) {
+    out.write_number(static_cast<double>(entry.code));
+    out.write_number(static_cast<double>(entry.frequency));
+    out.write_number(static_cast<double>(entry.intensity));
+  }
+  out.commit();
+}
+
+}  // namespace krv

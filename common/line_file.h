@@ -1,0 +1,68 @@
+// line_file.h -- the line file of a data set, data-set name + ".lin"
+//
+// Layout: for each transition three values, one per line in the general number form, lines
+// ended by CR LF: the transition code, the frequency in Hz, the intensity. The file carries no
+// count: every reader computes the transition count from the sub-block sizes.
+//
+// transition code   u + l/1000 for the transition joining state l (lower sub-block) and state u
+//                   (the next sub-block), u > l; the fraction l/1000 is formed in single precision
+//                   and widened before u is added, so its rounding shows in the trailing digits
+//
+// encode_transition_code()  u + l/1000 as KRV3 writes it
+// decode_transition_code()  u and l back, in single precision
+// transition_count()        the number of entries, from the sub-block sizes
+// LineEntryOf<Real>, read_line_file(), write_line_file()
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data_set.h"
+
+namespace krv {
+
+/// 3003 entries: the transition count of seven spins, C(14,6).
+inline constexpr int kMaxLines = 3003;
+
+double encode_transition_code(int upper, int lower);
+
+struct StatePair {
+  int upper = 0;  // u, the larger state number
+  int lower = 0;  // l
+};
+
+/// u is the integer part of the code (the largest integer not above it); l is the integer part of
+/// 1000 × (code − u) + 0.1, formed in single precision: the 0.1 absorbs the representation error of
+/// the fraction (7.0119999 gives 7 and 12).
+StatePair decode_transition_code(float code);
+
+/// NL = the sum over k = 1..N of S(k)·S(k−1), each product and sum formed in single precision and
+/// rounded to a 16-bit integer after each step. Sizes are S(0)..S(N).
+std::int16_t transition_count(std::span<const float> sizes);
+
+template <typename Real>
+struct LineEntryOf {
+  Real code = 0;
+  Real frequency = 0;  // Hz
+  Real intensity = 0;
+};
+using SingleLineEntry = LineEntryOf<float>;
+
+/// The entries and the sum of their intensities (formed as they are read).
+struct SingleLineTable {
+  std::vector<SingleLineEntry> entries;
+  float intensity_sum = 0;
+};
+
+/// Reads `count` entries (at most 3003; more is refused) into a fresh table. A file shorter than
+/// the count, or a value beyond the single-precision range, is refused through a Failure.
+SingleLineTable read_line_file(const std::string& file_name, int count);
+
+/// Replaces the file whole by the entries, each single-precision value widened to double and
+/// written in the double form (so 0.1f is written as the double text of about 0.1000000015).
+void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries);
+
+}  // namespace krv
