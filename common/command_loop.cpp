@@ -32,7 +32,7 @@ void run_straight_through(ProgramState& state, const ErrorTrap& trap, const std:
                           std::string_view next) {
   try {
     work();
-    state.hand_over(next);
+    state.handover_to(next);
   } catch (const Failure& failure) {
     run_error_trap(state, trap, failure);
     state.transfer("krv1");

@@ -9,7 +9,7 @@ void ProgramState::pause() {
   if (empty_line_after_pause) console.write_line();
 }
 
-void ProgramState::hand_over(std::string_view program) {
+void ProgramState::handover_to(std::string_view program) {
   write_handover(handover());
   transfer(program);
 }

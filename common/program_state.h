@@ -47,7 +47,7 @@ struct ProgramState {
   /// The three hand-over values as they stand now.
   Handover handover() const { return Handover{pause_flag, auto_read_flag, data_set_name}; }
   /// Writes the hand-over file with the current values, then starts `program`.
-  void hand_over(std::string_view program);
+  void handover_to(std::string_view program);
 };
 
 /// The screen and, while the printed-output flag is 1, the printer as well: for the display lines

@@ -1,13 +1,8 @@
 // krv2.h -- KRV2, the diagonalisation program: every sub-block of the Hamiltonian replaced by its
 //           eigenvalues and eigenvectors
 //
-// Glossary
-//   spin count N      nuclei of the data set, 1..7, from the info file
-//   sub-block         the basis functions of one total Fz; sub-block k = 1..N+1 is the file
-//                     data-set name + "." + k, holding the Hamiltonian (size M, diagonal, upper
-//                     triangle row by row) until KRV2 rewrites it with the result (M, the
-//                     eigenvalues E(1) >= .. >= E(M), then eigenvector 1, 2, .. M, M components each)
-//   pause flag        1 = the pauses "Hit <Return> to continue." are skipped
+// The suite's vocabulary (spin count, sub-block, state number, transition code, pause flag)
+// is in glossary.h.
 //
 // run_krv2()   the whole program after the hand-over file has been read, error trap included
 #pragma once

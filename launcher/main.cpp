@@ -1,5 +1,5 @@
 // main.cpp -- the KORIVEN executable
-#include "launcher.h"
+#include "koriven.h"
 #include "program.h"
 
 int main() {

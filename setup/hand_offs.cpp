@@ -41,7 +41,7 @@ void exit_to_calculation(Krv1& krv1) {
   if (!plain_question(console, "Ready for calculation of frequencies and intensities? ")) return;
   console.write_line();
   if (!plain_question(console, "Are you absolutely sure? ")) return;
-  krv1.hand_over("krv2");
+  krv1.handover_to("krv2");
 }
 
 // ---- OL -------------------------------------------------------------------------------------
@@ -56,7 +56,7 @@ void use_old_results(Krv1& krv1) {
   console.clear_screen();
   console.write_line();
   console.write_line("Now exiting to display routine.");
-  krv1.hand_over("krv4");  // the listing program receives the name just typed
+  krv1.handover_to("krv4");  // the listing program receives the name just typed
 }
 
 // ---- PL -------------------------------------------------------------------------------------
@@ -66,7 +66,7 @@ void exit_to_plotting(Krv1& krv1) {
   console.clear_screen();
   console.write_lines({"", "Ready to exit to plotting routines.", ""});
   if (!plain_question(console, "Have the necessary calculations been done? ")) return;
-  krv1.hand_over("krv5");
+  krv1.handover_to("krv5");
 }
 
 // ---- FL -------------------------------------------------------------------------------------
@@ -95,6 +95,6 @@ void alter_pause_flag(Krv1& krv1) {
 
 // ---- EN -------------------------------------------------------------------------------------
 
-void exit_to_levels(Krv1& krv1) { krv1.hand_over("krv6"); }
+void exit_to_levels(Krv1& krv1) { krv1.handover_to("krv6"); }
 
 }  // namespace krv::setup

@@ -1,19 +1,8 @@
 // krv3.h -- KRV3, the transition program: frequency and intensity of every transition between
 //           neighbouring sub-blocks, written to the line file
 //
-// Glossary
-//   spin count N       nuclei of the data set, 1..7, from the parameter file
-//   function count NF  2^N basis functions, numbered sub-block after sub-block
-//   sub-block          the basis functions of one total Fz; sub-block b = 1..N+1 has Fz N/2 - (b-1)
-//                      and, once KRV2 has run, its file holds the size M, the eigenvalues
-//                      E(1) >= .. >= E(M) and eigenvector 1, 2, .. M (M components each); a
-//                      one-function sub-block holds the size 1 and its one eigenvalue
-//   state number       eigenstates are numbered 1..NF like the basis functions: sub-block by
-//                      sub-block, within one by non-increasing eigenvalue
-//   transition code    u + l/1000 for the transition from state l (sub-block k-1) to state u
-//                      (sub-block k), u > l
-//   line file          data-set name + ".lin": code, frequency in Hz, intensity per transition
-//   pause flag         1 = the pauses "Hit <Return> to continue." are skipped
+// The suite's vocabulary (spin count, sub-block, state number, transition code, pause flag)
+// is in glossary.h.
 //
 // run_krv3()   the whole program after the hand-over file has been read, error trap included
 #pragma once

@@ -4,7 +4,7 @@
 #include "console.h"
 #include "failure.h"
 #include "handover.h"
-#include "launcher.h"
+#include "koriven.h"
 #include "test_support.h"
 
 namespace krv {

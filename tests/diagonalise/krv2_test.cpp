@@ -40,11 +40,11 @@ void write_three_spin_data_set() {
   for (int k = 1; k <= 4; ++k) write_file("TEST." + std::to_string(k), kSubBlock[k]);
 }
 
-using Outcome = test::HandOverOutcome;
+using Outcome = test::HandoverOutcome;
 
 /// Runs KRV2 with the console input `input` until it hands over.
 Outcome run_to_hand_over(const Handover& values, const std::string& input) {
-  return test::run_until_hand_over(
+  return test::run_until_handover(
       input, [&](Console& console, const Transfer& transfer) { run_krv2(console, values, transfer); });
 }
 

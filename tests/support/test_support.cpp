@@ -62,10 +62,10 @@ std::vector<std::string> lines_of(const fs::path& path) {
   return lines;
 }
 
-HandOverOutcome run_until_hand_over(const std::string& input,
+HandoverOutcome run_until_handover(const std::string& input,
                                     const std::function<void(Console&, const Transfer&)>& program) {
   MemoryConsole console(input);
-  HandOverOutcome result;
+  HandoverOutcome result;
   testing::internal::CaptureStderr();
   try {
     program(console, recording_transfer());

@@ -5,7 +5,7 @@
 // run_suite()    runs one built program as a process with scripted standard input
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
-// run_until_hand_over()  a program run against the in-memory console until it hands over
+// run_until_handover()  a program run against the in-memory console until it hands over
 #pragma once
 
 #include <filesystem>
@@ -50,7 +50,7 @@ ProcessResult run_suite(const std::string& name, const std::string& input, doubl
 
 /// What a program run against the in-memory console left: where it handed over to, the screen, the
 /// input it did not read, and what it wrote on standard error.
-struct HandOverOutcome {
+struct HandoverOutcome {
   std::string handed_over_to;
   std::string screen;
   std::string pending_input;
@@ -59,7 +59,7 @@ struct HandOverOutcome {
 
 /// Runs `program` with scripted console input and a recording transfer until it hands over; a
 /// program that returns instead fails the test.
-HandOverOutcome run_until_hand_over(const std::string& input,
+HandoverOutcome run_until_handover(const std::string& input,
                                     const std::function<void(Console&, const Transfer&)>& program);
 
 /// The text of a file in tests/transcripts.

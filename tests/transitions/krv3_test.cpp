@@ -200,11 +200,11 @@ DataSet write_data_set(const std::string& name, const SpinSystem& system, bool n
 
 // ---- running KRV3 and reading its line file ------------------------------------------------------
 
-using Outcome = test::HandOverOutcome;
+using Outcome = test::HandoverOutcome;
 
 /// Runs KRV3 on the data set `name` until it hands over.
 Outcome run(const std::string& name, std::int16_t pause_flag = 1, const std::string& input = "") {
-  return test::run_until_hand_over(input, [&](Console& console, const Transfer& transfer) {
+  return test::run_until_handover(input, [&](Console& console, const Transfer& transfer) {
     run_krv3(console, Handover{pause_flag, 1, name}, transfer);
   });
 }

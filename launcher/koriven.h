@@ -1,4 +1,4 @@
-// launcher.h -- KORIVEN, the program the user starts
+// koriven.h -- KORIVEN, the program the user starts
 //
 // run_launcher()  a fresh hand-over file, the banner and the menu hint, then KRV1
 #pragma once

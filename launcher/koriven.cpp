@@ -1,5 +1,5 @@
-// launcher.cpp -- KORIVEN: a fresh hand-over file, the banner, then KRV1
-#include "launcher.h"
+// koriven.cpp -- KORIVEN: a fresh hand-over file, the banner, then KRV1
+#include "koriven.h"
 
 namespace krv::launcher {
 
