@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "failure.h"
 #include "number_form.h"
@@ -22,25 +22,70 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 /// What ends a numeric field.
 bool is_field_end(char c) { return is_blank(c) || is_line_end(c) || c == ','; }
+/// NUL to US, and DEL.
+bool is_control(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F;
+}
+/// The text as one line of a failure report: control characters as \xNN, and a long text cut
+/// short, so that a binary file or a stray name cannot garble the error trap's line.
+std::string visible(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (is_control(text[i])) {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    } else {
+      shown += text[i];
+    }
+  }
+  if (text.size() > kShown) shown += "...";
+  return shown;
+}
 
-/// The whole file; a Failure naming the file when it cannot be opened or read.
+/// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+/// The whole file; a Failure naming the file when it cannot be opened or read, is not a regular
+/// file, or is larger than any data file of the suite.
 std::string whole_file(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw file_failure(name, errno);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for the reads of a
+  // regular file, the only kind read on.
+  const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd() < 0) throw file_failure(name, errno);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) throw file_failure(name, errno);
+  if (!S_ISREG(status.st_mode)) throw Failure(name + ": not a regular file");
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name, EFBIG);
+
   std::string text;
+  text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw file_failure(name, error);
+      throw file_failure(name, errno);
     }
     text.append(buffer, static_cast<std::size_t>(count));
+    // A file that grows while it is read (or reports no size) is bounded as well.
+    if (text.size() > kMaxDataFile) throw file_failure(name, EFBIG);
   }
-  ::close(fd);
   return text;
 }
 
@@ -53,15 +98,25 @@ std::string_view take_field(const std::string& text, std::size_t& position) {
   return std::string_view(text).substr(start, position - start);
 }
 
-/// After a number: blanks, then one comma or one line end (CR LF or LF), so that a following
-/// read_line() reads the next line rather than the rest of this one.
+/// One line end at position, if there is one: CR LF, LF or a lone CR.
+void skip_line_end(const std::string& text, std::size_t& position) {
+  if (position >= text.size()) return;
+  if (text[position] == '\n') {
+    ++position;
+  } else if (text[position] == '\r') {
+    ++position;
+    if (position < text.size() && text[position] == '\n') ++position;
+  }
+}
+
+/// After a number: blanks, then one comma or one line end, so that a following read_line()
+/// reads the next line rather than the rest of this one.
 void end_field(const std::string& text, std::size_t& position) {
   while (position < text.size() && is_blank(text[position])) ++position;
-  if (position >= text.size()) return;
-  if (text[position] == ',' || text[position] == '\n') {
+  if (position < text.size() && text[position] == ',') {
     ++position;
-  } else if (text.compare(position, 2, "\r\n") == 0) {
-    position += 2;
+  } else {
+    skip_line_end(text, position);
   }
 }
 
@@ -131,8 +186,9 @@ DataReader::DataReader(const std::filesystem::path& path) : name_(path.string())
 double DataReader::read_number() {
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
-  const std::optional<double> value = parse_number(field);
-  if (!value) throw Failure(name_ + ": not a number: " + std::string(field));
+  const std::optional<double> value =
+      field.size() <= kMaxNumberField ? parse_number(field) : std::optional<double>();
+  if (!value) throw Failure(name_ + ": not a number: " + visible(field));
   end_field(text_, position_);
   return *value;
 }
@@ -157,11 +213,13 @@ std::int16_t DataReader::read_integer() {
 
 std::string DataReader::read_line() {
   if (position_ >= text_.size()) throw Failure(name_ + ": end of file before a value");
-  const std::size_t end = std::min(text_.find('\n', position_), text_.size());
-  std::size_t line_end = end;
-  if (line_end > position_ && text_[line_end - 1] == '\r') --line_end;
-  std::string line = text_.substr(position_, line_end - position_);
-  position_ = end < text_.size() ? end + 1 : end;
+  const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+  if (end - position_ > kMaxLine) {
+    throw Failure(name_ + ": line longer than " + std::to_string(kMaxLine) + " characters");
+  }
+  std::string line = text_.substr(position_, end - position_);
+  position_ = end;
+  skip_line_end(text_, position_);
   return line;
 }
 

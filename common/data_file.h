@@ -4,6 +4,7 @@
 // DataWriter   collects lines (CR LF, general number form) and replaces the file whole on commit()
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,8 +12,17 @@
 
 namespace krv {
 
+/// The longest field DataReader takes as a number, and the longest line read_line() takes: the
+/// general form needs about 25 characters, a name fewer than a path.
+inline constexpr std::size_t kMaxNumberField = 400;
+inline constexpr std::size_t kMaxLine = 4096;
+/// The largest data file DataReader reads; those of the suite, even the line file of seven spins,
+/// stay below a few hundred KB.
+inline constexpr std::size_t kMaxDataFile = std::size_t{64} << 20;
+
 /// Reads a data file as sequential file input does. The whole file is read when it is opened;
-/// every failure (missing file, end of file before a value, a field that is not a number) is a
+/// every failure (missing file, a file that is not a regular file or larger than kMaxDataFile,
+/// end of file before a value, a field that is not a number, a line longer than kMaxLine) is a
 /// Failure naming the file.
 class DataReader {
  public:
@@ -25,7 +35,7 @@ class DataReader {
   float read_single();
   /// The next numeric field as a 16-bit integer target takes it (rounded; overflow fails).
   std::int16_t read_integer();
-  /// The rest of the current line up to its line end (CR LF or LF), as a name is read.
+  /// The rest of the current line up to its line end (CR LF, LF or a lone CR), as a name is read.
   std::string read_line();
   /// True when nothing but blanks and line ends remains.
   bool at_end() const;

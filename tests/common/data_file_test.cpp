@@ -1,7 +1,9 @@
 // Reading data files field by field, and writing them whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -39,6 +42,63 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+/// What a child reports when its preparation is not possible here.
+constexpr std::string_view kCannotPrepare = "cannot prepare the child";
+
+/// Runs `action` in a child process after `prepare` and returns the text of the Failure it
+/// raised, "no failure", or how the child ended. A child that blocks is ended after 20 seconds,
+/// so that a reader that waits for ever fails the test instead of hanging it.
+std::string failure_in_child(const std::function<bool()>& prepare, const std::function<void()>& action) {
+  int report_pipe[2];
+  if (::pipe(report_pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(report_pipe[0]);
+    ::alarm(20);
+    std::string report;
+    if (!prepare()) {
+      report = kCannotPrepare;
+    } else {
+      try {
+        action();
+        report = "no failure";
+      } catch (const Failure& failure) {
+        report = failure.what();
+      } catch (const std::exception& other) {
+        report = std::string("not a Failure: ") + other.what();
+      }
+    }
+    const ssize_t ignored = ::write(report_pipe[1], report.data(), report.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(report_pipe[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(report_pipe[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    report.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(report_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
+  return report;
+}
+
+/// A child that reads a file that never ends must not take the machine's memory with it (the
+/// sanitizers reserve address space of their own and cannot run under such a limit).
+bool bounded_memory() {
+#if !defined(__SANITIZE_ADDRESS__)
+  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+  return true;
+#endif
+}
+
 TEST(data_reader, general_form_values_with_d_and_e_exponents) {
   test::TempFolder folder;
   test::write_file("TEST.lin", " 5.002 \r\n-1D+20 \r\n 1.5E-07 \r\n 2.5d3 \r\n-.25 \r\n 3 \r\n");
@@ -60,6 +120,8 @@ TEST(data_reader, hand_over_file_reads_number_number_line) {
   const Case cases[] = {
       {"CR LF", " 1 \r\n 0 \r\nmy set\r\n"},
       {"LF", " 1 \n 0 \nmy set\n"},
+      {"CR", " 1 \r 0 \rmy set\r"},
+      {"CR without blanks", "1\r0\rmy set\r"},
       {"no line end at the end", "1\n0\nmy set"},
   };
   for (const auto& c : cases) {
@@ -96,11 +158,25 @@ TEST(data_reader, failures_name_the_file) {
   EXPECT_TRUE(short_file.at_end());
   EXPECT_EQ(failure_text([&] { short_file.read_number(); }), "TEST.inf: end of file before a value");
 
-  test::write_file("TEST.1", " 1 \r\nabc\r\n 1.5.2 \r\n");
+  test::write_file("TEST.1", " 1 \r\nabc\r\n 1.5.2 \r\n\x01\x7F\r\n");
   DataReader bad_field("TEST.1");
   EXPECT_EQ(bad_field.read_number(), 1);
   EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: abc");
   EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: 1.5.2");
+  EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: \\x01\\x7F");
+
+  // A field or a line of any length would be copied whole: both are bounded, and a long field is
+  // shown cut short.
+  test::write_file("TEST.4",
+                   std::string(kMaxNumberField, '0') + "\r\n" + std::string(kMaxNumberField + 1, '0') + "\r\n");
+  DataReader long_fields("TEST.4");
+  EXPECT_EQ(long_fields.read_number(), 0);
+  EXPECT_EQ(failure_text([&] { long_fields.read_number(); }),
+            "TEST.4: not a number: " + std::string(40, '0') + "...");
+  test::write_file("TEST.5", std::string(kMaxLine, 'x') + "\r\n" + std::string(kMaxLine + 1, 'x'));
+  DataReader long_lines("TEST.5");
+  EXPECT_EQ(long_lines.read_line().size(), kMaxLine);
+  EXPECT_EQ(failure_text([&] { long_lines.read_line(); }), "TEST.5: line longer than 4096 characters");
 
   test::write_file("TEST.2", " 32767 \r\n 32768 \r\n");
   DataReader counts("TEST.2");
@@ -111,6 +187,34 @@ TEST(data_reader, failures_name_the_file) {
   DataReader empty("TEST.3");
   EXPECT_TRUE(empty.at_end());
   EXPECT_EQ(failure_text([&] { empty.read_line(); }), "TEST.3: end of file before a value");
+}
+
+// Only regular files of a sensible size are read: a FIFO would wait for a writer for ever, and
+// a device such as /dev/zero never ends.
+TEST(data_reader, refuses_what_is_not_a_data_file) {
+  struct Case {
+    const char* label;
+    const char* name;
+    void (*make)(const char* name);
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"FIFO", "TEST.0", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0644), 0); }, "TEST.0: not a regular file"},
+      {"link to /dev/zero", "TEST.1", [](const char* name) { fs::create_symlink("/dev/zero", name); },
+       "TEST.1: not a regular file"},
+      {"folder", "TEST.2", [](const char* name) { fs::create_directory(name); }, "TEST.2: not a regular file"},
+      {"file larger than any data file", "TEST.3",
+       [](const char* name) {
+         test::write_file(name, "");
+         fs::resize_file(name, kMaxDataFile + 1);  // sparse: no disk space taken
+       },
+       std::string("TEST.3: ") + std::strerror(EFBIG)},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    c.make(c.name);
+    EXPECT_EQ(failure_in_child(bounded_memory, [&] { DataReader reader(c.name); }), c.failure) << c.label;
+  }
 }
 
 TEST(data_writer, lines_end_in_cr_lf_and_numbers_in_general_form) {

@@ -20,13 +20,24 @@ TEST(handover, round_trip_and_exact_text) {
   EXPECT_EQ(values.data_set_name, "TEST");
 }
 
-TEST(handover, reads_lf_files_and_names_with_blanks) {
-  test::TempFolder folder;
-  test::write_file("scratch.nmr", "0\n1\nmy set\n");
-  Handover values = read_handover();
-  EXPECT_EQ(values.pause_flag, 0);
-  EXPECT_EQ(values.auto_read_flag, 1);
-  EXPECT_EQ(values.data_set_name, "my set");
+TEST(handover, reads_lf_and_cr_line_ends_and_names_with_blanks) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"LF", "0\n1\nmy set\n"},
+      {"CR", "0\r1\rmy set\r"},
+      {"CR with blanks", " 0 \r 1 \rmy set\r"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::write_file("scratch.nmr", c.bytes);
+    Handover values = read_handover();
+    EXPECT_EQ(values.pause_flag, 0) << c.label;
+    EXPECT_EQ(values.auto_read_flag, 1) << c.label;
+    EXPECT_EQ(values.data_set_name, "my set") << c.label;
+  }
 }
 
 TEST(handover, missing_file_names_it_and_the_launcher) {
