@@ -27,6 +27,13 @@ bool is_control(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code < 0x20 || code == 0x7F;
 }
+bool holds_control(std::string_view text) {
+  for (const char c : text) {
+    if (is_control(c)) return true;
+  }
+  return false;
+}
+
 /// The text as one line of a failure report: control characters as \xNN, and a long text cut
 /// short, so that a binary file or a stray name cannot garble the error trap's line.
 std::string visible(std::string_view text) {
@@ -45,6 +52,12 @@ std::string visible(std::string_view text) {
   }
   if (text.size() > kShown) shown += "...";
   return shown;
+}
+
+/// A file name holding a control character never reaches the system, which would take a NUL
+/// as its end and open or replace another file.
+void check_file_name(const std::string& name) {
+  if (holds_control(name)) throw Failure(visible(name) + ": the file name holds a control character");
 }
 
 /// Closes a descriptor on every way out.
@@ -179,9 +192,16 @@ mode_t mode_for(const std::string& target) {
 
 }  // namespace
 
+void check_data_set_name(std::string_view name) {
+  if (holds_control(name)) throw Failure(visible(name) + ": the data-set name holds a control character");
+}
+
 // ---- DataReader ----
 
-DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()), text_(whole_file(name_)) {}
+DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()) {
+  check_file_name(name_);
+  text_ = whole_file(name_);
+}
 
 double DataReader::read_number() {
   const std::string_view field = take_field(text_, position_);
@@ -232,7 +252,7 @@ bool DataReader::at_end() const {
 
 // ---- DataWriter ----
 
-DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) {}
+DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) { check_file_name(path_.string()); }
 
 void DataWriter::write_number(double value) {
   append_general_form(text_, value);

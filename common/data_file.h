@@ -2,6 +2,7 @@
 //
 // DataReader   reads numbers field by field (blanks, commas, line ends separate fields) and whole lines
 // DataWriter   collects lines (CR LF, general number form) and replaces the file whole on commit()
+// check_data_set_name()  refuses a name that cannot be the stem of a file name
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,11 @@
 
 namespace krv {
 
+/// Refuses (Failure) a data-set name holding a NUL byte or another control character: the name
+/// is the stem of every file of the data set, and the system would cut a file name short at a
+/// NUL ("TE" for "TE\0ST.0"). Only the name is checked; a hand-over file may carry any name.
+void check_data_set_name(std::string_view name);
+
 /// The longest field DataReader takes as a number, and the longest line read_line() takes: the
 /// general form needs about 25 characters, a name fewer than a path.
 inline constexpr std::size_t kMaxNumberField = 400;
@@ -21,9 +27,9 @@ inline constexpr std::size_t kMaxLine = 4096;
 inline constexpr std::size_t kMaxDataFile = std::size_t{64} << 20;
 
 /// Reads a data file as sequential file input does. The whole file is read when it is opened;
-/// every failure (missing file, a file that is not a regular file or larger than kMaxDataFile,
-/// end of file before a value, a field that is not a number, a line longer than kMaxLine) is a
-/// Failure naming the file.
+/// every failure (missing file, a file name holding a control character, a file that is not a
+/// regular file or larger than kMaxDataFile, end of file before a value, a field that is not a
+/// number, a line longer than kMaxLine) is a Failure naming the file.
 class DataReader {
  public:
   explicit DataReader(const std::filesystem::path& path);
@@ -53,6 +59,7 @@ class DataReader {
 /// byte and no temporary behind, and raises a Failure naming the file.
 class DataWriter {
  public:
+  /// A path holding a control character is refused here (Failure).
   explicit DataWriter(std::filesystem::path path);
 
   void write_number(double value);   // general form, double precision

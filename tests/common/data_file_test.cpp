@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -40,6 +41,34 @@ std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
   return names;
+}
+
+/// Every file of a folder with its bytes.
+using FolderContent = std::map<std::string, std::string>;
+FolderContent files_in(const fs::path& folder) {
+  FolderContent files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = test::read_file(entry.path());
+  }
+  return files;
+}
+
+/// What changed between two looks at a folder, as "changed TEST.0, added .krv1a2b3c"; empty when
+/// nothing did.
+std::string changes(const FolderContent& before, const FolderContent& after) {
+  std::string report;
+  const auto note = [&](const char* what, const std::string& name) {
+    report += (report.empty() ? "" : ", ") + std::string(what) + " " + name;
+  };
+  for (const auto& [name, bytes] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) note("removed", name);
+    else if (now->second != bytes) note("changed", name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) note("added", name);
+  }
+  return report;
 }
 
 /// What a child reports when its preparation is not possible here.
@@ -214,6 +243,43 @@ TEST(data_reader, refuses_what_is_not_a_data_file) {
     test::TempFolder folder;
     c.make(c.name);
     EXPECT_EQ(failure_in_child(bounded_memory, [&] { DataReader reader(c.name); }), c.failure) << c.label;
+  }
+}
+
+// The system takes a NUL as the end of a file name: "TE\0ST.0" would open "TE". Every other
+// control character is refused as well.
+TEST(data_set_name, control_characters_are_refused_for_every_file) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"NUL", std::string("TE\0ST", 5), "TE\\x00ST"},
+      {"CR", "TE\rST", "TE\\x0DST"},
+      {"escape", "TE\x1B[2J", "TE\\x1B[2J"},
+      {"DEL", "TE\x7FST", "TE\\x7FST"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::write_file("TE", " 1 \r\n");  // what a name cut short at the NUL would reach
+    const auto before = files_in(folder.path());
+    EXPECT_EQ(failure_text([&] { check_data_set_name(c.name); }),
+              c.shown + ": the data-set name holds a control character")
+        << c.label;
+    const std::string file_failure = c.shown + ".0: the file name holds a control character";
+    EXPECT_EQ(failure_text([&] { DataReader reader(c.name + ".0"); }), file_failure) << c.label;
+    EXPECT_EQ(failure_text([&] {
+                DataWriter writer(c.name + ".0");
+                writer.write_number(2);
+                writer.commit();
+              }),
+              file_failure)
+        << c.label;
+    EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label;
+  }
+  for (const std::string name : {"TEST", "my set", "Gr\xC3\xB6\xC3\x9F" "e", "null"}) {
+    EXPECT_NO_THROW(check_data_set_name(name)) << name;
   }
 }
 
