@@ -135,10 +135,15 @@ void end_field(const std::string& text, std::size_t& position) {
 
 // ---- writing a file whole ----
 
-/// Closes a descriptor and removes the temporary file unless the file was handed over.
+/// Closes a descriptor and removes the temporary file unless the file was handed over. The
+/// temporary lives in the target's folder, so that the rename replaces the file in one step,
+/// under a short name of its own: a target name of the longest length the system allows must
+/// not make the temporary's name too long.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) : path_(target + ".tmp-XXXXXX") {
+  explicit TemporaryFile(const std::string& target) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    path_ = (folder / ".krvXXXXXX").string();
     fd_ = ::mkstemp(path_.data());
     if (fd_ < 0) throw file_failure(target, errno);
   }
@@ -188,6 +193,12 @@ mode_t mode_for(const std::string& target) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
+}
+
+/// The rename needs only the folder's permission, but an existing file the user may not write
+/// (write-protected, or another user's) must stay as it is, as writing it in place would.
+void check_may_replace(const std::string& target) {
+  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(target, errno);
 }
 
 }  // namespace
@@ -273,6 +284,7 @@ void DataWriter::write_line(std::string_view text) {
 
 void DataWriter::commit() {
   const std::string name = path_.string();
+  check_may_replace(name);
   TemporaryFile temporary(name);
   // Every byte written and the file closed without error before the rename: a full disk, a
   // size limit or a refused write shows up here and leaves the old file as it was. There is no

@@ -55,8 +55,9 @@ class DataReader {
 };
 
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
-/// written, flushed and renamed over the old one. A failing write leaves the old file byte for
-/// byte and no temporary behind, and raises a Failure naming the file.
+/// written, flushed and renamed over the old one. A file the user may not write is not replaced.
+/// A failing write leaves the old file byte for byte and no temporary behind, and raises a
+/// Failure naming the file.
 class DataWriter {
  public:
   /// A path holding a control character is refused here (Failure).

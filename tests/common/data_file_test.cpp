@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data_file.h"
 #include "failure.h"
@@ -71,7 +74,7 @@ std::string changes(const FolderContent& before, const FolderContent& after) {
   return report;
 }
 
-/// What a child reports when its preparation is not possible here.
+/// What a child reports when its preparation (a size limit, another user) is not possible here.
 constexpr std::string_view kCannotPrepare = "cannot prepare the child";
 
 /// Runs `action` in a child process after `prepare` and returns the text of the Failure it
@@ -126,6 +129,23 @@ bool bounded_memory() {
 #else
   return true;
 #endif
+}
+
+// Root may write any file, so the write protection is tried as an ordinary user: a root test
+// process writes through a child that has become "nobody".
+constexpr uid_t kNobody = 65534;
+bool running_as_root() { return ::geteuid() == 0; }
+uid_t ordinary_user() { return running_as_root() ? kNobody : ::geteuid(); }
+/// In a child: drop root's rights; true when the child is now an ordinary user.
+bool become_ordinary_user() {
+  if (!running_as_root()) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() == kNobody;
+}
+/// Gives a file to the user the child becomes.
+void give_to_ordinary_user(const char* name) {
+  if (running_as_root()) {
+    ASSERT_EQ(::chown(name, ordinary_user(), static_cast<gid_t>(-1)), 0) << name;
+  }
 }
 
 TEST(data_reader, general_form_values_with_d_and_e_exponents) {
@@ -318,42 +338,122 @@ TEST(data_writer, replaces_the_old_file_whole) {
   EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
 }
 
-TEST(data_writer, missing_folder_fails_naming_the_file) {
+// The temporary file has a short name of its own: a target name of the longest length the file
+// system allows is written like any other.
+TEST(data_writer, names_up_to_the_longest_file_name) {
   test::TempFolder folder;
-  DataWriter writer("nowhere/TEST.0");
-  writer.write_number(1);
-  EXPECT_EQ(failure_text([&] { writer.commit(); }), std::string("nowhere/TEST.0: ") + std::strerror(ENOENT));
+  const int name_max = static_cast<int>(::pathconf(".", _PC_NAME_MAX));
+  ASSERT_GT(name_max, 12);
+  for (const int length : {name_max - 12, name_max - 2, name_max}) {
+    const std::string name = std::string(static_cast<std::size_t>(length) - 2, 'A') + ".0";
+    DataWriter writer(name);
+    writer.write_number(length);
+    EXPECT_NO_THROW(writer.commit()) << length;
+    EXPECT_EQ(test::read_file(name), " " + std::to_string(length) + " \r\n") << length;
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{name}) << length;
+    fs::remove(name);
+  }
+  DataWriter too_long(std::string(static_cast<std::size_t>(name_max) - 1, 'A') + ".0");
+  too_long.write_number(1);
+  EXPECT_NE(failure_text([&] { too_long.commit(); }).find(std::strerror(ENAMETOOLONG)), std::string::npos);
   EXPECT_TRUE(names_in(folder.path()).empty());
 }
 
-// The disk-full case, provoked without mocks: a child process may write only a few bytes into any
-// file (RLIMIT_FSIZE), and with SIGXFSZ ignored its write fails with EFBIG instead of ending it.
+// Every way a write can fail leaves the folder as it was: the old file byte for byte and no
+// temporary. Each write runs in a child, which may be limited in file size (the disk-full case
+// without mocks: with SIGXFSZ ignored the write fails with EFBIG instead of ending the child) or
+// run as an ordinary user.
 TEST(data_writer, failing_write_leaves_the_old_file_and_no_temporary) {
-  test::TempFolder folder;
-  const std::string old_bytes = " 3 \r\n 300 \r\n" + std::string(500, '7') + "\r\n";
-  test::write_file("TEST.1", old_bytes);
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-    DataWriter writer("TEST.1");
-    for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
-    try {
-      writer.commit();
-    } catch (const Failure& failure) {
-      _exit(std::string(failure.what()) == std::string("TEST.1: ") + std::strerror(EFBIG) ? 0 : 2);
+  struct Case {
+    const char* label;
+    const char* target;
+    bool as_ordinary_user;
+    rlim_t size_limit;  // 0: none
+    bool needs_root;    // a file of another user can only be made by root
+    void (*prepare)(const fs::path& folder);
+    int error;
+  };
+  static const std::string old_bytes = " 3 \r\n 300 \r\n" + std::string(500, '7') + "\r\n";
+  const Case cases[] = {
+      {"write-protected file", "TEST.0", true, 0, false,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         give_to_ordinary_user("TEST.0");
+         fs::permissions("TEST.0", fs::perms(0444));
+         fs::permissions(folder, fs::perms(0777));
+       },
+       EACCES},
+      {"file of another user", "TEST.0", true, 0, true,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         fs::permissions("TEST.0", fs::perms(0644));
+         fs::permissions(folder, fs::perms(0777));
+       },
+       EACCES},
+      {"write-protected folder", "TEST.0", true, 0, false,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         give_to_ordinary_user("TEST.0");
+         fs::permissions(folder, fs::perms(0555));
+       },
+       EACCES},
+      {"missing folder", "nowhere/TEST.0", false, 0, false, [](const fs::path&) {}, ENOENT},
+      {"file-size limit", "TEST.1", false, 4096, false,
+       [](const fs::path&) { test::write_file("TEST.1", old_bytes); }, EFBIG},
+  };
+  std::vector<std::string> not_tried;
+  for (const auto& c : cases) {
+    if (c.needs_root && !running_as_root()) {
+      std::cerr << "not run without root: " << c.label << "\n";
+      continue;
     }
-    _exit(1);  // the write went through: the limit did not bite
+    test::TempFolder folder;
+    c.prepare(folder.path());
+    const auto before = files_in(folder.path());
+    const auto prepare_child = [&] {
+      if (c.size_limit != 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{c.size_limit, c.size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+      }
+      return !c.as_ordinary_user || become_ordinary_user();
+    };
+    const std::string failure = failure_in_child(prepare_child, [&] {
+      DataWriter writer(c.target);
+      for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
+      writer.commit();
+    });
+    fs::permissions(folder.path(), fs::perms(0755));  // so that the folder can be removed
+    if (failure == kCannotPrepare) {
+      not_tried.push_back(c.label);
+      continue;
+    }
+    EXPECT_EQ(failure, std::string(c.target) + ": " + std::strerror(c.error)) << c.label;
+    EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong reason, 3: setrlimit failed";
-  EXPECT_EQ(test::read_file("TEST.1"), old_bytes);
-  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.1"});
+  if (!not_tried.empty()) {
+    std::string labels;
+    for (const auto& label : not_tried) labels += " [" + label + "]";
+    GTEST_SKIP() << "cannot become an ordinary user here:" << labels;
+  }
+}
+
+// The write protection is the file's: an ordinary user replaces a file of its own.
+TEST(data_writer, an_ordinary_user_replaces_its_own_file) {
+  test::TempFolder folder;
+  test::write_file("TEST.0", " 1 \r\n");
+  give_to_ordinary_user("TEST.0");
+  fs::permissions(folder.path(), fs::perms(0777));
+  const std::string failure = failure_in_child(become_ordinary_user, [] {
+    DataWriter writer("TEST.0");
+    writer.write_number(2);
+    writer.commit();
+  });
+  fs::permissions(folder.path(), fs::perms(0755));
+  if (failure == kCannotPrepare) GTEST_SKIP() << "cannot become an ordinary user here";
+  EXPECT_EQ(failure, "no failure");
+  EXPECT_EQ(test::read_file("TEST.0"), " 2 \r\n");
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
 }
 
 }  // namespace
