@@ -1,4 +1,4 @@
-// The graphics screen: pixels, lines, rectangles, text cells and the font.
+// The graphics screen: pixels, lines, rectangles, text cells, the font and the braille view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "braille.h"
 #include "graphics_screen.h"
 #include "screen_font.h"
 
@@ -252,6 +253,113 @@ TEST(screen_font, every_printable_character_has_its_own_glyph_and_others_are_bla
   }
   EXPECT_EQ(glyph(' '), Glyph{});
   for (const int code : {0, 9, 10, 13, 31, 127, 128, 200, 255}) EXPECT_EQ(glyph(static_cast<char>(code)), Glyph{}) << code;
+}
+
+// ---- braille view ----
+
+/// The code points of one UTF-8 line of braille characters (each three bytes).
+std::vector<char32_t> code_points(const std::string& line) {
+  std::vector<char32_t> points;
+  EXPECT_EQ(line.size() % 3, 0u);
+  for (std::size_t i = 0; i + 2 < line.size(); i += 3) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[i + k]); };
+    EXPECT_EQ(byte(0), 0xE2);
+    points.push_back(static_cast<char32_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F)));
+  }
+  return points;
+}
+
+/// Every braille cell as (line, cell, dot bits) for the cells with any dot raised.
+struct Dots {
+  int line, cell, bits;
+  auto operator<=>(const Dots&) const = default;
+};
+std::vector<Dots> raised(const std::vector<std::string>& lines) {
+  std::vector<Dots> cells;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    const std::vector<char32_t> points = code_points(lines[l]);
+    for (std::size_t c = 0; c < points.size(); ++c) {
+      EXPECT_GE(points[c], 0x2800u);
+      EXPECT_LE(points[c], 0x28FFu);
+      if (points[c] != 0x2800) cells.push_back({static_cast<int>(l), static_cast<int>(c), static_cast<int>(points[c] - 0x2800)});
+    }
+  }
+  return cells;
+}
+
+void expect_size(const std::vector<std::string>& lines, std::size_t rows, std::size_t columns) {
+  ASSERT_EQ(lines.size(), rows);
+  for (const std::string& text : lines) EXPECT_EQ(code_points(text).size(), columns);
+}
+
+TEST(braille, full_size_gives_one_dot_per_pixel) {
+  struct Case {
+    int x, y;
+    Dots expected;
+  };
+  const Case cases[] = {
+      {0, 0, {0, 0, 0x01}},   {0, 1, {0, 0, 0x02}},    {0, 2, {0, 0, 0x04}},        {0, 3, {0, 0, 0x40}},
+      {1, 0, {0, 0, 0x08}},   {1, 1, {0, 0, 0x10}},    {1, 2, {0, 0, 0x20}},        {1, 3, {0, 0, 0x80}},
+      {2, 4, {1, 1, 0x01}},   {639, 199, {49, 319, 0x80}}, {101, 58, {14, 50, 0x20}},
+  };
+  for (const Case& c : cases) {
+    GraphicsScreen screen;
+    screen.set_pixel(c.x, c.y);
+    for (const auto& [columns, rows] : {std::pair{320, 50}, std::pair{500, 90}}) {
+      const std::vector<std::string> lines = braille_lines(screen, columns, rows);
+      expect_size(lines, 50, 320);
+      EXPECT_EQ(raised(lines), std::vector<Dots>{c.expected}) << "pixel " << c.x << "," << c.y;
+    }
+  }
+}
+
+TEST(braille, a_reduced_view_keeps_every_pixel_visible) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> xs(0, kW - 1), ys(0, kH - 1);
+  std::vector<Point> pixels = {{0, 0}, {639, 0}, {0, 199}, {639, 199}, {320, 100}};
+  for (int i = 0; i < 30; ++i) pixels.push_back({xs(random), ys(random)});
+
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{100, 30}, std::pair{319, 49}, std::pair{1, 1},
+                                      std::pair{400, 20}}) {
+    SCOPED_TRACE(testing::Message() << columns << " x " << rows);
+    const std::size_t cells_across = static_cast<std::size_t>(std::min(columns, 320));
+    const std::size_t cells_down = static_cast<std::size_t>(std::min(rows, 50));
+    for (const Point p : pixels) {
+      GraphicsScreen screen;
+      screen.set_pixel(p.x, p.y);
+      const std::vector<std::string> lines = braille_lines(screen, columns, rows);
+      expect_size(lines, cells_down, cells_across);
+      const std::vector<Dots> cells = raised(lines);
+      ASSERT_EQ(cells.size(), 1u) << "pixel " << p.x << "," << p.y;
+      EXPECT_EQ(std::popcount(static_cast<unsigned>(cells[0].bits)), 1) << "pixel " << p.x << "," << p.y;
+      // The cell stands for the part of the screen the pixel lies in.
+      EXPECT_EQ(cells[0].cell, static_cast<int>(static_cast<std::size_t>(p.x) * cells_across / kW));
+      EXPECT_EQ(cells[0].line, static_cast<int>(static_cast<std::size_t>(p.y) * cells_down / kH));
+    }
+    // Every dot stands for at least one pixel: a full screen raises every dot.
+    GraphicsScreen full;
+    for (int y = 0; y < kH; ++y) full.draw_line(0, y, kW - 1, y);
+    for (const std::string& text : braille_lines(full, columns, rows)) {
+      for (const char32_t point : code_points(text)) EXPECT_EQ(point, 0x28FFu);
+    }
+  }
+  // At 80 x 25 a cell stands for 8 x 8 pixels, a character cell of the screen.
+  GraphicsScreen screen;
+  screen.write_text(2, 2, ".");
+  const std::vector<Dots> cells = raised(braille_lines(screen, 80, 25));
+  ASSERT_EQ(cells.size(), 1u);
+  EXPECT_EQ(cells[0].line, 1);
+  EXPECT_EQ(cells[0].cell, 1);
+}
+
+TEST(braille, an_empty_screen_is_blank_braille_and_no_room_gives_no_lines) {
+  const GraphicsScreen screen;
+  const std::vector<std::string> lines = braille_lines(screen, 80, 25);
+  expect_size(lines, 25, 80);
+  EXPECT_TRUE(raised(lines).empty());
+  EXPECT_TRUE(braille_lines(screen, 0, 25).empty());
+  EXPECT_TRUE(braille_lines(screen, 80, -1).empty());
+  expect_size(braille_lines(screen, INT_MAX, INT_MAX), 50, 320);
 }
 
 }  // namespace
