@@ -1,12 +1,20 @@
-// The graphics screen: pixels, lines, rectangles, text cells, the font and the braille view.
+// The graphics screen: pixels, lines, rectangles, text cells, the font, the braille view and the
+// PNG picture.
 #include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <set>
 #include <string>
@@ -14,11 +22,16 @@
 #include <vector>
 
 #include "braille.h"
+#include "failure.h"
 #include "graphics_screen.h"
+#include "png_writer.h"
 #include "screen_font.h"
+#include "test_support.h"
 
 namespace krv {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int kW = GraphicsScreen::kWidth;
 constexpr int kH = GraphicsScreen::kHeight;
@@ -360,6 +373,136 @@ TEST(braille, an_empty_screen_is_blank_braille_and_no_room_gives_no_lines) {
   EXPECT_TRUE(braille_lines(screen, 0, 25).empty());
   EXPECT_TRUE(braille_lines(screen, 80, -1).empty());
   expect_size(braille_lines(screen, INT_MAX, INT_MAX), 50, 320);
+}
+
+// ---- PNG picture ----
+
+struct Decoded {
+  png_uint_32 width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;
+  std::array<std::uint8_t, 3> colour(int x, int y) const {
+    const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
+    return {rgb[at], rgb[at + 1], rgb[at + 2]};
+  }
+};
+
+Decoded decode(const fs::path& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Decoded decoded;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    ADD_FAILURE() << "not a PNG: " << image.message;
+    return decoded;
+  }
+  image.format = PNG_FORMAT_RGB;
+  decoded.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
+    ADD_FAILURE() << "PNG not decoded: " << image.message;
+    return decoded;
+  }
+  decoded.width = image.width;
+  decoded.height = image.height;
+  return decoded;
+}
+
+constexpr std::array<std::uint8_t, 3> kBlack{0, 0, 0};
+constexpr std::array<std::uint8_t, 3> kYellow{0xFF, 0xFF, 0x55};
+
+std::set<std::string> names_in(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+TEST(png_writer, picture_is_640_by_200_yellow_on_black_in_one_bit_palette_form) {
+  test::TempFolder folder;
+  GraphicsScreen screen;
+  screen.draw_rectangle(0, 0, kW - 1, kH - 1);
+  screen.set_pixel(320, 100);
+  screen.write_text(2, 2, "PPM");
+  write_png(screen, "plot.png");
+
+  const Decoded picture = decode("plot.png");
+  ASSERT_EQ(picture.width, 640u);
+  ASSERT_EQ(picture.height, 200u);
+  for (int y = 0; y < kH; ++y) {
+    for (int x = 0; x < kW; ++x) {
+      ASSERT_EQ(picture.colour(x, y), screen.pixel(x, y) ? kYellow : kBlack) << x << "," << y;
+    }
+  }
+  // IHDR, the first chunk: bit depth 1, colour type 3 (palette).
+  const std::string bytes = test::read_file("plot.png");
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes.substr(12, 4), "IHDR");
+  EXPECT_EQ(static_cast<int>(bytes[24]), 1);
+  EXPECT_EQ(static_cast<int>(bytes[25]), 3);
+}
+
+TEST(png_writer, an_existing_picture_is_replaced_whole) {
+  test::TempFolder folder;
+  test::write_file("plot.png", std::string(100000, 'x'));
+  GraphicsScreen first;
+  first.draw_line(0, 0, 639, 199);
+  write_png(first, "plot.png");
+  GraphicsScreen second;
+  second.set_pixel(5, 6);
+  write_png(second, "plot.png");
+
+  const Decoded picture = decode("plot.png");
+  ASSERT_EQ(picture.width, 640u);
+  EXPECT_EQ(picture.colour(5, 6), kYellow);
+  EXPECT_EQ(picture.colour(0, 0), kBlack);
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"plot.png"});
+}
+
+template <typename Statement>
+std::string failure_text(Statement statement) {
+  try {
+    statement();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "no Failure raised";
+  return "";
+}
+
+TEST(png_writer, a_picture_that_cannot_be_written_is_a_failure_naming_the_file) {
+  test::TempFolder folder;
+  const GraphicsScreen screen;
+  EXPECT_EQ(failure_text([&] { write_png(screen, "missing/plot.png"); }), "missing/plot.png: No such file or directory");
+  fs::create_directory("plot.png");
+  EXPECT_EQ(failure_text([&] { write_png(screen, "plot.png"); }), "plot.png: Is a directory");
+  EXPECT_TRUE(fs::is_directory("plot.png"));
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"plot.png"});
+}
+
+// A child process may not write more than a few bytes to any file (RLIMIT_FSIZE); with SIGXFSZ
+// ignored its write fails with EFBIG instead of ending it.
+TEST(png_writer, failing_write_leaves_the_old_picture_and_no_temporary) {
+  test::TempFolder folder;
+  const std::string old_bytes = "an older picture";
+  test::write_file("plot.png", old_bytes);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{40, 40};  // less than the signature and the first chunks
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+    GraphicsScreen screen;
+    screen.draw_rectangle(0, 0, kW - 1, kH - 1);
+    try {
+      write_png(screen, "plot.png");
+    } catch (const Failure& failure) {
+      _exit(std::string(failure.what()) == "plot.png: File too large" ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong reason, 3: setrlimit failed";
+  EXPECT_EQ(test::read_file("plot.png"), old_bytes);
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"plot.png"});
 }
 
 }  // namespace
