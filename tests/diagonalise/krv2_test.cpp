@@ -215,7 +215,9 @@ TEST(krv2_trap, refuses_what_it_cannot_read) {
     EXPECT_EQ(r.handed_over_to, "krv1") << c.name;
     EXPECT_FALSE(fs::exists("scratch.nmr")) << c.name;
     EXPECT_EQ(read_file("TEST.3"), kSubBlock[3]) << c.name << ": the run stops before sub-block 3";
-    if (!c.content.empty()) EXPECT_EQ(read_file(c.file), c.content) << c.name << ": not rewritten";
+    if (!c.content.empty()) {
+      EXPECT_EQ(read_file(c.file), c.content) << c.name << ": not rewritten";
+    }
     ASSERT_GE(r.screen.size(), kTrapScreen.size()) << c.name;
     EXPECT_EQ(r.screen.substr(r.screen.size() - kTrapScreen.size()), kTrapScreen) << c.name;
     EXPECT_EQ(r.err.rfind("krv2: ", 0), 0u) << c.name << ": " << r.err;
