@@ -282,15 +282,17 @@ void DataWriter::write_line(std::string_view text) {
   text_ += "\r\n";
 }
 
-void DataWriter::commit() {
-  const std::string name = path_.string();
+void DataWriter::commit() { replace_file(path_, text_); }
+
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
   check_may_replace(name);
   TemporaryFile temporary(name);
   // Every byte written and the file closed without error before the rename: a full disk, a
   // size limit or a refused write shows up here and leaves the old file as it was. There is no
   // fsync: it would cost more than the whole calculation, and the suite guards against failing
   // operations, not against the machine losing power.
-  const bool written = write_all(temporary.fd(), text_) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
+  const bool written = write_all(temporary.fd(), bytes) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
                        temporary.close() && temporary.rename_to(name);
   if (!written) {
     const int error = errno;  // taken before the temporary's removal can change it
