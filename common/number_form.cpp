@@ -254,14 +254,14 @@ std::size_t number_length(std::string_view text) {
   return i;
 }
 
-/// A field (sign removed, exponent letter E) beyond the range of double: an overflow gives nothing,
-/// an underflow gives zero. Which of the two it is follows from the place of the first non-zero
-/// digit and the exponent, without forming the value.
-std::optional<double> out_of_range(std::string_view text, bool negative) {
+/// For a field (sign removed, exponent letter E) beyond the range of its target: true for an
+/// overflow, false for an underflow. Which of the two it is follows from the place of the first
+/// non-zero digit and the exponent, without forming the value.
+bool is_overflow(std::string_view text) {
   const std::size_t letter = std::min(text.find_first_of("Ee"), text.size());
   const std::string_view mantissa = text.substr(0, letter);
   const std::size_t first = mantissa.find_first_of("123456789");
-  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  if (first == std::string_view::npos) return false;
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
   // The first non-zero digit stands for 10^place.
   const long long place = first < point ? static_cast<long long>(point - first) - 1
@@ -275,8 +275,40 @@ std::optional<double> out_of_range(std::string_view text, bool negative) {
     if (result.ec == std::errc::result_out_of_range) power = std::numeric_limits<int>::max();
     if (exponent_negative) power = -power;
   }
-  if (place + power > 0) return std::nullopt;
-  return negative ? -0.0 : 0.0;
+  return place + power > 0;
+}
+
+/// A whole field converted straight from its decimal text to the nearest Real: nothing for a
+/// field that is not a number or lies beyond the range of Real, a zero with the field's sign for
+/// one too small for it.
+template <typename Real>
+std::optional<Real> parse_real(std::string_view field) {
+  if (field.empty() || number_length(field) != field.size()) return std::nullopt;
+  bool negative = false;
+  if (field.front() == '+' || field.front() == '-') {
+    negative = field.front() == '-';
+    field.remove_prefix(1);
+  }
+  // from_chars knows only the exponent letter E: D becomes E in a copy, kept on the stack for
+  // the short fields of the data files.
+  char short_copy[64] = {};
+  std::string long_copy;
+  char* text = short_copy;
+  if (field.size() > sizeof short_copy) {
+    long_copy.assign(field);
+    text = long_copy.data();
+  }
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const char c = field[i];
+    text[i] = c == 'D' ? 'E' : c == 'd' ? 'e' : c;
+  }
+  Real value = 0;
+  const auto result = std::from_chars(text, text + field.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (is_overflow({text, field.size()})) return std::nullopt;
+    value = 0;
+  }
+  return negative ? -value : value;
 }
 
 }  // namespace
@@ -308,31 +340,9 @@ std::string masked_form(std::string_view mask, double value) {
   return text;
 }
 
-std::optional<double> parse_number(std::string_view field) {
-  if (field.empty() || number_length(field) != field.size()) return std::nullopt;
-  bool negative = false;
-  if (field.front() == '+' || field.front() == '-') {
-    negative = field.front() == '-';
-    field.remove_prefix(1);
-  }
-  // from_chars knows only the exponent letter E: D becomes E in a copy, kept on the stack for
-  // the short fields of the data files.
-  char short_copy[64] = {};
-  std::string long_copy;
-  char* text = short_copy;
-  if (field.size() > sizeof short_copy) {
-    long_copy.assign(field);
-    text = long_copy.data();
-  }
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const char c = field[i];
-    text[i] = c == 'D' ? 'E' : c == 'd' ? 'e' : c;
-  }
-  double value = 0;
-  const auto result = std::from_chars(text, text + field.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return out_of_range({text, field.size()}, negative);
-  return negative ? -value : value;
-}
+std::optional<double> parse_number(std::string_view field) { return parse_real<double>(field); }
+
+std::optional<float> parse_single(std::string_view field) { return parse_real<float>(field); }
 
 double leading_value(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));

@@ -3,6 +3,7 @@
 // general_form()   running text and every value in every data file: " .5 ", "-.25 ", " 1D+20 "
 // masked_form()    tables: "#" digit positions, one ".", other characters as they stand
 // parse_number()   a whole field as a decimal number, optionally with exponent (E or D)
+// parse_single()   the same field read straight into single precision
 // leading_value()  the longest leading part of a text that reads as a number, else 0
 #pragma once
 
@@ -31,6 +32,9 @@ std::string masked_form(std::string_view mask, double value);
 /// The whole field as a number: optional sign, digits with at most one point, optional
 /// exponent E, e, D or d with optional sign. Blanks around the field are not allowed here.
 std::optional<double> parse_number(std::string_view field);
+/// The same field syntax converted straight to the nearest float (no detour through double): a
+/// value too small for a float gives a zero with the field's sign, one beyond its range nothing.
+std::optional<float> parse_single(std::string_view field);
 
 /// The longest leading part of text that reads as a number (leading blanks skipped); 0 if none.
 double leading_value(std::string_view text);

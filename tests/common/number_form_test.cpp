@@ -226,6 +226,46 @@ TEST(parse_number, underflow_keeps_the_sign_of_zero) {
   EXPECT_EQ(parse_number("0.00000000000000000000000000000000000001e350"), std::nullopt);
 }
 
+struct SingleCase {
+  std::string_view field;
+  std::optional<float> value;
+};
+
+const SingleCase kParseSingle[] = {
+    {"0.1", 0.1f},
+    {"-2.5D+3", -2500.0f},
+    {"1d-3", 0.001f},
+    {"16777217", 16777216.0f},  // halfway between two floats: to the even one
+    // just above the half between 1 and the next float: a detour through double would stop at
+    // the half and then round to 1
+    {"1.0000000596046447753906251", std::nextafter(1.0f, 2.0f)},
+    {"3.4028235E+38", std::numeric_limits<float>::max()},
+    {"-3.4028235E+38", -std::numeric_limits<float>::max()},
+    {"3.4028236E+38", std::nullopt},  // beyond the half step above the largest float
+    {"1E+39", std::nullopt},
+    {"-1D+39", std::nullopt},
+    {"1e999", std::nullopt},
+    {"1E-45", std::numeric_limits<float>::denorm_min()},
+    {"1E-50", 0.0f},
+    {"1e-400", 0.0f},
+    {"", std::nullopt},
+    {".", std::nullopt},
+    {"1e", std::nullopt},
+    {"1D2.5", std::nullopt},
+    {" 1", std::nullopt},
+    {"inf", std::nullopt},
+    {"abc", std::nullopt},
+};
+
+TEST(parse_single, nearest_float_or_nothing) {
+  for (const auto& c : kParseSingle) EXPECT_EQ(parse_single(c.field), c.value) << "field \"" << c.field << "\"";
+}
+
+TEST(parse_single, underflow_keeps_the_sign_of_zero) {
+  EXPECT_TRUE(std::signbit(parse_single("-1E-50").value()));
+  EXPECT_FALSE(std::signbit(parse_single("1E-50").value()));
+}
+
 TEST(leading_value, longest_leading_number) {
   struct Case {
     std::string_view text;
