@@ -14,9 +14,10 @@
 
 namespace krv {
 
-/// Double precision: at most 16 significant digits, exponent letter D.
+/// Double precision: the fewest digits that read back to the value when there are at most 16 of
+/// them (8.2 gives " 8.2 "), else the value rounded to 16 significant digits; exponent letter D.
 std::string general_form(double value);
-/// Single precision: at most 7 significant digits, exponent letter E.
+/// Single precision: the same with at most 7 significant digits; exponent letter E.
 std::string general_form(float value);
 /// Integers: sign or blank, the digits, a blank.
 std::string general_form(int value);
@@ -25,8 +26,9 @@ inline std::string general_form(std::int16_t value) { return general_form(static
 void append_general_form(std::string& text, double value);
 void append_general_form(std::string& text, float value);
 
-/// The value rounded to the mask's decimals, right-aligned in its "#" positions; "%" and the
-/// value in general form when it does not fit.
+/// The value rounded to the mask's decimals (half away from zero), right-aligned in its "#"
+/// positions; "%" and the value in general form when it does not fit. A double is rounded from
+/// its 16 significant digits.
 std::string masked_form(std::string_view mask, double value);
 
 /// The whole field as a number: optional sign, digits with at most one point, optional
