@@ -307,6 +307,12 @@ std::string masked_form_of(std::string_view mask, Real value, Decimal (*digits_o
 /// A double in a mask is rounded from its 16-significant-digit rounding.
 Decimal masked_digits(double value) { return rounded_digits(value, kDoubleDigits); }
 
+/// A float in a mask is rounded from the digits its general form shows: its shortest digits when
+/// there are at most 7 of them, else its rounding to 7 digits. Its binary value is never used
+/// beyond that: 2.675f, which is 2.67499995..., shows as 2.675 and so as 2.68 under "##.##",
+/// as a single-precision program shows it, where its value widened to a double would show 2.67.
+Decimal masked_digits(float value) { return general_digits(value, kSingleDigits); }
+
 // ---- reading numbers ----
 
 /// Length of the longest leading part of text of the form: optional sign, digits with at most one
@@ -407,6 +413,10 @@ std::string general_form(int value) {
 
 std::string masked_form(std::string_view mask, double value) {
   return masked_form_of<double>(mask, value, masked_digits);
+}
+
+std::string masked_form(std::string_view mask, float value) {
+  return masked_form_of<float>(mask, value, masked_digits);
 }
 
 std::optional<double> parse_number(std::string_view field) { return parse_real<double>(field); }

@@ -30,6 +30,13 @@ void append_general_form(std::string& text, float value);
 /// positions; "%" and the value in general form when it does not fit. A double is rounded from
 /// its 16 significant digits.
 std::string masked_form(std::string_view mask, double value);
+/// A float is rounded from the digits its general form shows, as a single-precision value:
+/// 2.675f under "##.##" gives " 2.68".
+std::string masked_form(std::string_view mask, float value);
+/// Counts and indices: exact in either precision.
+inline std::string masked_form(std::string_view mask, int value) {
+  return masked_form(mask, static_cast<double>(value));
+}
 
 /// The whole field as a number: optional sign, digits with at most one point, optional
 /// exponent E, e, D or d with optional sign. Blanks around the field are not allowed here.

@@ -361,57 +361,107 @@ TEST(general_form, number_separates_the_texts_of_a_line) {
   EXPECT_EQ("Entry of" + general_form(3) + "coupling constants for", "Entry of 3 coupling constants for");
 }
 
+// Masks in both precisions: the same text for the double and the float of one typed value.
 struct MaskCase {
   std::string_view mask;
   double value;
+  float single;
   std::string_view text;
 };
 
 constexpr MaskCase kMasked[] = {
     // the masks of the set-up program
-    {"#", 3, "3"},
-    {"###", 5, "  5"},
-    {"###", 128, "128"},
-    {"###", 0, "  0"},
-    {"    ###", 42, "     42"},
-    {"     #    ", 7, "     7    "},
-    {" #", 3, " 3"},
-    {"  ###     ", 35, "   35     "},
-    {" ###", 100, " 100"},
-    {"######.###", 0.5, "     0.500"},
-    {"#######.##", 1234567.891, "1234567.89"},
-    {"#######.##", -123456.5, "-123456.50"},
-    {"#######.##", 7.125, "      7.13"},   // half away from zero on the shown digits
-    {"#######.##", -7.125, "     -7.13"},
+    {"#", 3, 3.0f, "3"},
+    {"###", 5, 5.0f, "  5"},
+    {"###", 128, 128.0f, "128"},
+    {"###", 0, 0.0f, "  0"},
+    {"    ###", 42, 42.0f, "     42"},
+    {"     #    ", 7, 7.0f, "     7    "},
+    {" #", 3, 3.0f, " 3"},
+    {"  ###     ", 35, 35.0f, "   35     "},
+    {" ###", 100, 100.0f, " 100"},
+    {"######.###", 0.5, 0.5f, "     0.500"},
+    {"#######.##", -123456.5, -123456.5f, "-123456.50"},
+    {"#######.##", 7.125, 7.125f, "      7.13"},   // half away from zero on the shown digits
+    {"#######.##", -7.125, -7.125f, "     -7.13"},
     // literal characters after the field stay, also around an overflow
-    {"##.## Hz", 1.5, " 1.50 Hz"},
-    {"##.## Hz", 123, "% 123  Hz"},
+    {"##.## Hz", 1.5, 1.5f, " 1.50 Hz"},
+    {"##.## Hz", 123, 123.0f, "% 123  Hz"},
     // a zero before the point only where a position is free after the sign
-    {"#.##", 0.25, "0.25"},
-    {"#.##", -0.5, "-.50"},
-    {"##.##", -0.5, "-0.50"},
+    {"#.##", 0.25, 0.25f, "0.25"},
+    {"#.##", -0.5, -0.5f, "-.50"},
+    {"##.##", -0.5, -0.5f, "-0.50"},
     // rounding at the last decimal, and carries into a new digit
-    {"#.##", 0.125, "0.13"},
-    {"#", 2.5, "3"},
-    {"#.###", 0.0004, "0.000"},
-    {"#.###", 0.0005, "0.001"},
-    {"#.##", 1e-10, "0.00"},
-    {"##.##", 9.996, "10.00"},
-    {"#.##", 9.996, "% 9.996 "},
-    {"##", 99.5, "% 99.5 "},
+    {"#.##", 0.125, 0.125f, "0.13"},
+    {"#", 2.5, 2.5f, "3"},
+    {"#.###", 0.0004, 0.0004f, "0.000"},
+    {"#.###", 0.0005, 0.0005f, "0.001"},
+    {"#.##", 1e-10, 1e-10f, "0.00"},
+    {"##.##", 9.996, 9.996f, "10.00"},
+    {"#.##", 9.996, 9.996f, "% 9.996 "},
+    {"##", 99.5, 99.5f, "% 99.5 "},
+    // the binary value lies below the half (2.67499999999999982 and 2.67499995 for the float),
+    // the digits shown do not
+    {"##.##", 2.675, 2.675f, " 2.68"},
+    {"##.##", -2.675, -2.675f, "-2.68"},
+    {"#.##", 1.005, 1.005f, "1.01"},
+    {"#.#", 0.35, 0.35f, "0.4"},
     // a value that rounds to zero has no sign
-    {"#.##", -0.001, "0.00"},
-    {"###", -0.4, "  0"},
+    {"#.##", -0.001, -0.001f, "0.00"},
+    {"###", -0.4, -0.4f, "  0"},
     // values that do not fit: "%" and the general form
-    {"#######.##", 1e7, "% 10000000 "},
-    {"#######.##", -1234567.0, "%-1234567 "},
-    {"#", 10, "% 10 "},
-    {"#", -1, "%-1 "},
-    {"###", 1e300, "% 1D+300 "},
+    {"#######.##", -1234567.0, -1234567.0f, "%-1234567 "},
+    {"#", 10, 10.0f, "% 10 "},
+    {"#", -1, -1.0f, "%-1 "},
 };
 
-TEST(masked_form, fills_rounds_and_overflows) {
+template <typename Real>
+Real value_in(const MaskCase& c) {
+  if constexpr (std::is_same_v<Real, float>) return c.single;
+  else return c.value;
+}
+
+// What belongs to one precision: its digits and its exponent letter after "%".
+template <typename Real>
+struct MaskOf {
+  std::string_view mask;
+  Real value;
+  std::string_view text;
+};
+
+template <typename Real>
+struct MaskTable;
+
+template <>
+struct MaskTable<double> {
+  static constexpr MaskOf<double> rows[] = {
+      {"#######.##", 1234567.891, "1234567.89"},
+      {"#######.##", 1e7, "% 10000000 "},
+      {"###", 1e300, "% 1D+300 "},
+  };
+};
+
+template <>
+struct MaskTable<float> {
+  static constexpr MaskOf<float> rows[] = {
+      {"#######.##", 1234567.891f, "1234568.00"},  // 1234567.875 as a float, shown with 7 digits
+      {"#######.##", 1e7f, "% 1E+07 "},
+      {"#######.##", -16777216.0f, "%-1.677722E+07 "},
+      {"###", 1e30f, "% 1E+30 "},
+      {"##.##", std::numeric_limits<float>::max(), "% 3.402823E+38 "},
+  };
+};
+
+template <typename Real>
+class masked_form_real : public ::testing::Test {};
+TYPED_TEST_SUITE(masked_form_real, Precisions);
+
+TYPED_TEST(masked_form_real, fills_rounds_and_overflows) {
   for (const auto& c : kMasked) {
+    const TypeParam value = value_in<TypeParam>(c);
+    EXPECT_EQ(masked_form(c.mask, value), c.text) << "mask \"" << c.mask << "\" value " << value;
+  }
+  for (const auto& c : MaskTable<TypeParam>::rows) {
     EXPECT_EQ(masked_form(c.mask, c.value), c.text) << "mask \"" << c.mask << "\" value " << c.value;
   }
 }
