@@ -225,13 +225,16 @@ double DataReader::read_number() {
 }
 
 float DataReader::read_single() {
-  std::size_t field_start = position_;
-  const std::string_view field = take_field(text_, field_start);
-  const double value = read_number();
-  if (std::fabs(value) > std::numeric_limits<float>::max()) {
-    throw Failure(name_ + ": overflow: " + std::string(field));
+  const std::string_view field = take_field(text_, position_);
+  if (field.empty()) throw Failure(name_ + ": end of file before a value");
+  // Read straight into single precision: going through double could round twice.
+  const std::optional<float> value = field.size() <= kMaxNumberField ? parse_single(field) : std::optional<float>();
+  if (!value) {
+    const bool is_number = field.size() <= kMaxNumberField && parse_number(field);
+    throw Failure(name_ + (is_number ? ": overflow: " : ": not a number: ") + visible(field));
   }
-  return static_cast<float>(value);
+  end_field(text_, position_);
+  return *value;
 }
 
 std::int16_t DataReader::read_integer() {
