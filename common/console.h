@@ -150,7 +150,9 @@ class Printer : public TextOutput {
 /// "{" -> "[", "_" -> "?"); an extended key and everything up to "Z" pass unchanged.
 Key upper_case(const Key& key);
 
-/// Two keys, each upper-cased; the first echoed alone, the second with a line end.
+/// Two keys, each upper-cased; the first echoed alone, the second with a line end. Return is
+/// passed over as the first key. The readers echo Return as the line end alone and an extended
+/// key as a blank and its scan character.
 std::string read_command(Console& console);
 /// One key, upper-cased, echoed with a line end.
 Key read_answer(Console& console);
@@ -167,7 +169,8 @@ double ask_double(Console& console, std::string_view prompt);
 std::string ask_text(Console& console, std::string_view prompt);
 
 /// The pause governed by the pause flag: nothing when the flag is 1; otherwise an empty line and
-/// "Hit <Return> to continue." read into the throw-away text, which is returned.
+/// "Hit <Return> to continue." as a line question into the throw-away text (one text field, as
+/// ask_text()), which is returned.
 std::string pause(Console& console, std::int16_t pause_flag);
 /// A pause that waits whatever the pause flag: an empty line, then the prompt as a line question.
 std::string unconditional_pause(Console& console, std::string_view prompt = "Hit <Return> to continue.");
