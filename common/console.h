@@ -17,14 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "key_input.h"
+
 namespace krv {
-
-/// One key: one character, or two for an extended key (first character code 0, then the PC
-/// scan code: Up 72, Down 80, Left 75, Right 77, F1..F10 59..68, Home 71, End 79).
-using Key = std::string;
-
-inline constexpr char kReturnKey = 13;
-inline Key extended_key(unsigned char scan_code) { return Key{'\0', static_cast<char>(scan_code)}; }
 
 inline constexpr int kScreenColumns = 80;
 
@@ -84,21 +79,20 @@ class MemoryConsole : public Console {
 
   void clear_screen() override;
   void beep() override;
-  Key read_key() override;          // next byte; CR or LF is Return; NUL + byte is an extended key
-  std::string read_line() override; // through the next LF, dropping a CR before it; echoed
+  Key read_key() override;           // as from a pipe: read_stream_key()
+  std::string read_line() override;  // as from a pipe: read_stream_line(), then echoed
 
   const std::string& screen() const { return screen_; }
   /// Input not consumed yet.
-  std::string_view pending_input() const { return std::string_view(input_).substr(position_); }
-  void add_input(std::string_view more) { input_ += more; }
+  std::string_view pending_input() const { return input_.pending(); }
+  void add_input(std::string_view more) { input_.add(more); }
 
  protected:
   void put_text(std::string_view text) override { screen_ += text; }
   void put_line_end() override { screen_ += '\n'; }
 
  private:
-  std::string input_;
-  std::size_t position_ = 0;
+  ScriptSource input_;
   std::string screen_;
 };
 
