@@ -4,6 +4,7 @@
 // Console           the screen and keyboard; backends: terminal, pipe, in-memory, silent
 // Printer           the printer byte stream, appended to "printer.prn" piece by piece
 // open_console()    the terminal or pipe backend, chosen from what stdin and stdout are
+// restore_terminal(), prepare_report_line()
 // upper_case()      the upper-casing rule of the command and answer readers
 // read_command()    two-letter command reader;  read_answer()  one-key answer reader
 // plain_question(), strict_question(), ask_integer(), ask_double(), ask_text()
@@ -116,6 +117,10 @@ std::unique_ptr<Console> open_console();
 
 /// Leaves the terminal as it was found: mode, colours. Safe to call at any time, repeatedly.
 void restore_terminal();
+/// Before a line on standard error: the screen text written so far is sent out and, on a terminal
+/// screen, a line begun is ended, so that the line on standard error follows the screen text on a
+/// line of its own.
+void prepare_report_line();
 
 /// The printer: a byte stream appended to a file (by default "printer.prn" in the current folder),
 /// opened for each piece of output so that it can be printed or viewed at any time. Lines end

@@ -181,6 +181,13 @@ class StreamConsole : public Console {
     return line;
   }
 
+  /// The screen text written so far and, when standard error shares the terminal screen, a line
+  /// end when a line is begun.
+  void end_text_for_report() {
+    if (terminal_out_ && column() != 1 && isatty(STDERR_FILENO)) write_line();
+    flush();
+  }
+
   void flush() {
     std::size_t done = 0;
     while (done < output_.size()) {
@@ -255,6 +262,10 @@ std::unique_ptr<Console> open_console() {
   auto console = std::make_unique<StreamConsole>(terminal_in, terminal_out);
   active_console = console.get();
   return console;
+}
+
+void prepare_report_line() {
+  if (active_console) active_console->end_text_for_report();
 }
 
 void restore_terminal() {

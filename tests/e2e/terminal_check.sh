@@ -4,7 +4,9 @@
 #    echo) at the end; a line edited with the cursor keys; a pause answered with two fields;
 #  - Ctrl-C at a key wait leaves the terminal as it was found;
 #  - Ctrl-Z at a key wait gives the shell the terminal in its normal mode, and keys are taken
-#    one by one again after `fg`.
+#    one by one again after `fg`;
+#  - the reason line of the error trap after the screen text before it, and the end-of-input
+#    line on a line of its own.
 # Usage: terminal_check.sh <bin folder>
 set -euo pipefail
 bin=$1
@@ -104,5 +106,33 @@ wait_for "Command ('ME' for menu):"
 sleep 0.2
 send q t
 wait_for "RESUMED"
+
+# ---- the error trap's reason line and the end-of-input line ------------------------------------
+send "clear; $bin/koriven; echo STATUS \$?" Enter
+start_suite
+send x s
+wait_for "Enter number of spins (nuclei):"
+send 2 Enter
+wait_for "Hit <Return> to continue."
+send Enter
+wait_for "Enter instrument frequency:"
+send 100 Enter
+wait_for "Hit <Return> to continue."
+send Enter
+wait_for "Enter data set name:"
+send "no-such-folder/x" Enter   # the parameter file cannot be written
+wait_for "Error encountered!"
+saved=$(screen | grep -n "^Data saved in file:  no-such-folder/x.0$" | cut -d: -f1)
+reason=$(screen | grep -n "^krv1: .*no-such-folder" | cut -d: -f1)
+[ -n "$saved" ] && [ -n "$reason" ] && [ "$saved" -lt "$reason" ] || fail "reason line not after the screen text"
+send Enter
+wait_for "Command ('ME' for menu):"
+sleep 0.2
+send n s
+wait_for "Enter number of spins (nuclei):"
+sleep 0.2
+send C-d   # end of input at a line question
+wait_for "STATUS 2"
+screen | grep -qx "krv1: end of input while waiting for a key or a line" || fail "end-of-input line not on a line of its own"
 
 echo "terminal check passed"
