@@ -4,7 +4,7 @@
 // Console           the screen and keyboard; backends: terminal, pipe, in-memory, silent
 // Printer           the printer byte stream, appended to "printer.prn" piece by piece
 // open_console()    the terminal or pipe backend, chosen from what stdin and stdout are
-// restore_terminal(), prepare_report_line()
+// leave_terminal_for_transfer(), restore_terminal(), prepare_report_line()
 // upper_case()      the upper-casing rule of the command and answer readers
 // read_command()    two-letter command reader;  read_answer()  one-key answer reader
 // plain_question(), strict_question(), ask_integer(), ask_double(), ask_text()
@@ -115,7 +115,11 @@ class SilentConsole : public Console {
 /// (input bytes from stdin; on stdout no escape codes, a form feed for clear screen).
 std::unique_ptr<Console> open_console();
 
-/// Leaves the terminal as it was found: mode, colours. Safe to call at any time, repeatedly.
+/// Before a transfer: the screen text written so far is sent out and the terminal is back in the
+/// mode it was found in; the colours stay, for the next program of the suite.
+void leave_terminal_for_transfer();
+/// When the suite ends: the terminal as it was found, mode and colours (the colours may have been
+/// set by an earlier program). Safe to call at any time, repeatedly.
 void restore_terminal();
 /// Before a line on standard error: the screen text written so far is sent out and, on a terminal
 /// screen, a line begun is ended, so that the line on standard error follows the screen text on a

@@ -3,7 +3,7 @@
 // Escape sequences sent, only when standard output is a terminal:
 //   ESC [ 2 J  ESC [ H      clear the screen, cursor home
 //   ESC [ <n> ; <n> m       colours of the start-up screen (foreground, background)
-//   ESC [ 0 m               normal colours again, when the terminal is restored
+//   ESC [ 0 m               normal colours again, when the suite ends
 // Without a terminal on standard output: a form feed for clear screen, BEL for the beep, no codes.
 //
 // Keys and lines: with a terminal on standard input, input is read in raw mode without echo, raw
@@ -36,6 +36,7 @@ struct termios saved_mode;
 struct termios raw_mode;
 volatile sig_atomic_t have_saved_mode = 0;
 volatile sig_atomic_t raw_mode_on = 0;  // a key or a line is awaited
+volatile sig_atomic_t terminal_output = 0;
 volatile sig_atomic_t colours_to_reset = 0;
 
 constexpr char kNormalColours[] = "\x1b[0m";
@@ -70,7 +71,7 @@ struct RawMode {
 void restore_from_signal(int signal_number) {
   // Only async-signal-safe work: the saved mode, normal colours, then the default action.
   if (have_saved_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  if (colours_to_reset) write_normal_colours();
+  if (terminal_output) write_normal_colours();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
@@ -251,6 +252,9 @@ std::unique_ptr<Console> open_console() {
   } else {
     terminal_in = false;
   }
+  terminal_output = terminal_out ? 1 : 0;
+  // On a terminal screen the colours may have been set by an earlier program of the suite.
+  colours_to_reset = terminal_output;
   if (terminal_in || terminal_out) {
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(signal_number, restore_from_signal);
   }
@@ -268,9 +272,13 @@ void prepare_report_line() {
   if (active_console) active_console->end_text_for_report();
 }
 
-void restore_terminal() {
+void leave_terminal_for_transfer() {
   if (active_console) active_console->flush();
   set_raw_mode(false);
+}
+
+void restore_terminal() {
+  leave_terminal_for_transfer();
   if (colours_to_reset) {
     write_normal_colours();
     colours_to_reset = 0;

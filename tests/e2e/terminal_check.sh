@@ -2,11 +2,13 @@
 # Runs the suite in a real terminal (a tmux pane) and checks what only a terminal shows:
 #  - ME and QT, the screen text, and the terminal back in its normal mode (canonical input with
 #    echo) at the end; a line edited with the cursor keys; a pause answered with two fields;
-#  - Ctrl-C at a key wait leaves the terminal as it was found;
+#  - Ctrl-C at a key wait leaves the terminal as it was found, colours included;
 #  - Ctrl-Z at a key wait gives the shell the terminal in its normal mode, and keys are taken
 #    one by one again after `fg`;
 #  - the reason line of the error trap after the screen text before it, and the end-of-input
-#    line on a line of its own.
+#    line on a line of its own;
+#  - the colours kept across a transfer to KRV2, which does not set them itself, and normal
+#    colours again when the suite ends.
 # Usage: terminal_check.sh <bin folder>
 set -euo pipefail
 bin=$1
@@ -22,6 +24,7 @@ trap cleanup EXIT
 tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 -c "$folder" "bash --norc --noprofile"
 send() { tmux -L "$socket" send-keys -t 0 "$@"; }
 screen() { tmux -L "$socket" capture-pane -p -t 0; }
+coloured_screen() { tmux -L "$socket" capture-pane -e -p -t 0; }
 fail() { echo "$1"; screen; exit 1; }
 wait_for() {
   for _ in $(seq 1 100); do
@@ -32,6 +35,25 @@ wait_for() {
 }
 same_mode() {  # same_mode <stty -a file> <what>
   diff <(tr ' ' '\n' < "$folder/before.txt" | sort) <(tr ' ' '\n' < "$folder/$1" | sort) || fail "terminal mode changed $2"
+}
+# The background colour the pane shows where a text begins, as its SGR code: 41 for the red of
+# the start-up screen, 49 for the terminal's own. The pane's escape codes mark only the changes.
+background_at() {
+  coloured_screen | awk -v text="$1" '
+    BEGIN { bg = 49 }
+    {
+      line = $0; at = index(line, text); if (at) line = substr(line, 1, at - 1)
+      while (match(line, /\033\[[0-9;]*m/)) {
+        n = split(substr(line, RSTART + 2, RLENGTH - 3), codes, ";")
+        if (n == 0) bg = 49
+        for (k = 1; k <= n; k++) {
+          c = codes[k] + 0
+          if (c == 0) bg = 49; else if ((c >= 40 && c <= 49) || (c >= 100 && c <= 107)) bg = c
+        }
+        line = substr(line, RSTART + RLENGTH)
+      }
+      if (at) { print bg; exit }
+    }'
 }
 # Up to the command prompt of KRV1 through the launcher's two pauses.
 start_suite() {
@@ -77,6 +99,7 @@ for mode in icanon echo; do
   grep -qw -- "$mode" "$folder/after.txt" || fail "terminal left without $mode"
 done
 same_mode after.txt "by the run"
+[ "$(background_at DONE)" = 49 ] || fail "colours not reset at the end of the suite"
 
 # ---- Ctrl-C -----------------------------------------------------------------------------------
 # Ctrl-C while a key is awaited (raw mode) must leave the terminal as it was found, too. The
@@ -135,4 +158,22 @@ send C-d   # end of input at a line question
 wait_for "STATUS 2"
 screen | grep -qx "krv1: end of input while waiting for a key or a line" || fail "end-of-input line not on a line of its own"
 
+# ---- colours across a transfer ----------------------------------------------------------------
+# XC hands over to KRV2, which only clears the screen; it fails for want of the data set's files
+# and waits at its trap's pause. Ctrl-C there ends the suite.
+send "clear; sh -c 'trap \"\" INT; $bin/koriven; echo ENDED'" Enter
+start_suite
+send x c
+wait_for "Ready for calculation of frequencies and intensities?"
+send y
+wait_for "Are you absolutely sure?"
+send y
+wait_for "Hit <Return> to continue."
+[ "$(background_at "Now ready to diagonalize")" = 41 ] || fail "KRV2 runs without the colours"
+send Enter
+wait_for "Error encountered!  Cannot continue.  Will return to main I/O routine."
+sleep 0.2
+send C-c
+wait_for "ENDED"
+[ "$(background_at ENDED)" = 49 ] || fail "colours not reset when the suite ends by Ctrl-C in KRV2"
 echo "terminal check passed"
