@@ -212,6 +212,7 @@ class StreamConsole : public Console {
  private:
   /// A line typed at the terminal, edited and echoed by the line editor within the screen line
   /// after the prompt (the last column stays free, so that no line wraps while it is edited).
+  /// When standard output is no terminal, it gets the finished line instead of the editing.
   std::string edit_line() {
     RawMode raw;
     LineEditor editor(column() < kScreenColumns ? static_cast<std::size_t>(kScreenColumns - column()) : 1);
@@ -224,11 +225,19 @@ class StreamConsole : public Console {
         key = Key(1, kReturnKey);  // a last line without its Return
       }
       const bool done = editor.take(key);
-      output_ += editor.take_echo();
-      flush();
+      std::string echo = editor.take_echo();
+      if (terminal_out_) {
+        output_ += echo;
+        flush();
+      }
       if (done) break;
     }
-    set_column(1);
+    if (terminal_out_) {
+      set_column(1);
+    } else {
+      write_line(editor.line());
+      flush();
+    }
     return editor.line();
   }
 
