@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "graphics_screen.h"
 
 namespace krv {
 
@@ -68,6 +69,14 @@ std::string MemoryConsole::read_line() {
   std::string line = read_stream_line(input_);
   write_line(line);  // the typed line and its Return, as a person sees them
   return line;
+}
+
+MemoryConsole::~MemoryConsole() = default;
+
+void MemoryConsole::show_graphics(const GraphicsScreen& screen, const std::string& png_name) {
+  graphics_ = std::make_unique<GraphicsScreen>(screen);
+  picture_name_ = png_name;
+  ++graphics_shown_;
 }
 
 // ---- SilentConsole --------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 
 namespace krv {
 
+class GraphicsScreen;
+
 inline constexpr int kScreenColumns = 80;
 
 /// Text written item by item onto 80-column lines: keeps the cursor column itself so that column
@@ -65,6 +67,13 @@ class Console : public TextOutput {
   /// True when nothing written is ever shown, so that a caller may skip building its text.
   virtual bool discards_output() const { return false; }
 
+  /// Shows a finished plot or diagram, before the program waits for a key: the screen is written
+  /// as the PNG picture `png_name` (replaced whole), and on a terminal drawn in braille on the
+  /// alternate screen, as large as the window allows, with a line naming the picture under it.
+  virtual void show_graphics(const GraphicsScreen& screen, const std::string& png_name) = 0;
+  /// Back to the text screen after show_graphics(); nothing when the text screen is shown.
+  virtual void show_text_screen() {}
+
   /// Waits for one key, without echo. Ends the program (EndOfInput) when input has ended.
   virtual Key read_key() = 0;
   /// Reads one edited line up to Return, without the line end; the typed line and its line end
@@ -77,13 +86,20 @@ class Console : public TextOutput {
 class MemoryConsole : public Console {
  public:
   explicit MemoryConsole(std::string input = {});
+  ~MemoryConsole() override;
 
   void clear_screen() override;
   void beep() override;
   Key read_key() override;           // as from a pipe: read_stream_key()
   std::string read_line() override;  // as from a pipe: read_stream_line(), then echoed
+  /// Keeps the bitmap and the picture's name, for the tests to check; writes no file.
+  void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override;
 
   const std::string& screen() const { return screen_; }
+  /// The last graphics screen shown, and its picture's name; nothing before the first.
+  const GraphicsScreen* graphics() const { return graphics_.get(); }
+  const std::string& picture_name() const { return picture_name_; }
+  int graphics_shown() const { return graphics_shown_; }
   /// Input not consumed yet.
   std::string_view pending_input() const { return input_.pending(); }
   void add_input(std::string_view more) { input_.add(more); }
@@ -95,6 +111,9 @@ class MemoryConsole : public Console {
  private:
   ScriptSource input_;
   std::string screen_;
+  std::unique_ptr<GraphicsScreen> graphics_;
+  std::string picture_name_;
+  int graphics_shown_ = 0;
 };
 
 /// Writes nothing and reads nothing (benchmarks): every read ends input.
@@ -103,6 +122,7 @@ class SilentConsole : public Console {
   bool discards_output() const override { return true; }
   void clear_screen() override {}
   void beep() override {}
+  void show_graphics(const GraphicsScreen&, const std::string&) override {}
   Key read_key() override;
   std::string read_line() override;
 

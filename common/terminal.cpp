@@ -16,6 +16,7 @@
 // program.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -23,7 +24,10 @@
 #include <csignal>
 #include <cstring>
 
+#include "braille.h"
 #include "console.h"
+#include "graphics_screen.h"
+#include "png_writer.h"
 #include "failure.h"
 #include "key_input.h"
 
@@ -38,6 +42,16 @@ volatile sig_atomic_t have_saved_mode = 0;
 volatile sig_atomic_t raw_mode_on = 0;  // a key or a line is awaited
 volatile sig_atomic_t terminal_output = 0;
 volatile sig_atomic_t colours_to_reset = 0;
+volatile sig_atomic_t alternate_screen_on = 0;  // a plot is shown in braille
+
+constexpr char kEnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[2J";
+constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
+
+void leave_alternate_screen() {
+  if (!alternate_screen_on) return;
+  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kLeaveAlternateScreen, sizeof kLeaveAlternateScreen - 1);
+  alternate_screen_on = 0;
+}
 
 constexpr char kNormalColours[] = "\x1b[0m";
 
@@ -69,8 +83,10 @@ struct RawMode {
 };
 
 void restore_from_signal(int signal_number) {
-  // Only async-signal-safe work: the saved mode, normal colours, then the default action.
+  // Only async-signal-safe work: the saved mode, the text screen, normal colours, then the
+  // default action.
   if (have_saved_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  leave_alternate_screen();
   if (terminal_output) write_normal_colours();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
@@ -164,6 +180,32 @@ class StreamConsole : public Console {
     output_ += "\x1b[" + std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour(foreground)) + ";" +
                std::to_string((background >= 8 ? 100 : 40) + ansi_colour(background)) + "m";
     colours_to_reset = 1;
+  }
+
+  void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override {
+    write_png(screen, png_name);
+    if (!terminal_out_) return;  // a transcript stays as the text screen shows it
+    flush();
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row < 2) {
+      window.ws_col = kScreenColumns;
+      window.ws_row = 25;
+    }
+    // Braille lines are written as they stand: their characters take several bytes each, which
+    // the column keeping of the text screen must not count.
+    output_ += kEnterAlternateScreen;
+    alternate_screen_on = 1;
+    for (const std::string& line : braille_lines(screen, window.ws_col, window.ws_row - 1)) {
+      output_ += line;
+      output_ += "\r\n";
+    }
+    output_ += "Picture: " + png_name;
+    flush();
+  }
+
+  void show_text_screen() override {
+    flush();
+    leave_alternate_screen();
   }
 
   Key read_key() override {
@@ -283,6 +325,7 @@ void prepare_report_line() {
 
 void leave_terminal_for_transfer() {
   if (active_console) active_console->flush();
+  leave_alternate_screen();
   set_raw_mode(false);
 }
 
