@@ -225,13 +225,16 @@ double DataReader::read_number() {
 }
 
 float DataReader::read_single() {
-  std::size_t field_start = position_;
-  const std::string_view field = take_field(text_, field_start);
-  const double value = read_number();
-  if (std::fabs(value) > std::numeric_limits<float>::max()) {
-    throw Failure(name_ + ": overflow: " + std::string(field));
+  const std::string_view field = take_field(text_, position_);
+  if (field.empty()) throw Failure(name_ + ": end of file before a value");
+  // Read straight into single precision: going through double could round twice.
+  const std::optional<float> value = field.size() <= kMaxNumberField ? parse_single(field) : std::optional<float>();
+  if (!value) {
+    const bool is_number = field.size() <= kMaxNumberField && parse_number(field);
+    throw Failure(name_ + (is_number ? ": overflow: " : ": not a number: ") + visible(field));
   }
-  return static_cast<float>(value);
+  end_field(text_, position_);
+  return *value;
 }
 
 std::int16_t DataReader::read_integer() {
@@ -282,15 +285,17 @@ void DataWriter::write_line(std::string_view text) {
   text_ += "\r\n";
 }
 
-void DataWriter::commit() {
-  const std::string name = path_.string();
+void DataWriter::commit() { replace_file(path_, text_); }
+
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
   check_may_replace(name);
   TemporaryFile temporary(name);
   // Every byte written and the file closed without error before the rename: a full disk, a
   // size limit or a refused write shows up here and leaves the old file as it was. There is no
   // fsync: it would cost more than the whole calculation, and the suite guards against failing
   // operations, not against the machine losing power.
-  const bool written = write_all(temporary.fd(), text_) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
+  const bool written = write_all(temporary.fd(), bytes) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
                        temporary.close() && temporary.rename_to(name);
   if (!written) {
     const int error = errno;  // taken before the temporary's removal can change it

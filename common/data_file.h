@@ -77,4 +77,9 @@ class DataWriter {
   std::string text_;
 };
 
+/// Replaces the file whole by `bytes`, as DataWriter::commit() does: a temporary file in the same
+/// folder, written, closed and renamed over the old one; a write-protected file is refused. A
+/// failure leaves the old file byte for byte and no temporary behind (Failure naming the file).
+void replace_file(const std::filesystem::path& path, std::string_view bytes);
+
 }  // namespace krv

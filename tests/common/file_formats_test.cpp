@@ -206,5 +206,13 @@ TEST(line_file, read_stored_and_refused) {
             "AB.lin: 3004 lines; the line table holds 3003");
 }
 
+TEST(data_set_files, a_name_with_a_control_character_is_refused_before_any_file_name_is_formed) {
+  EXPECT_EQ(sub_block_file("TEST", 3), "TEST.3");
+  const std::string cut_short("TE\0ST", 5);
+  EXPECT_EQ(failure_text([&] { parameter_file(cut_short); }),
+            "TE\\x00ST: the data-set name holds a control character");
+  EXPECT_EQ(failure_text([] { line_file("A\rB"); }), "A\\x0DB: the data-set name holds a control character");
+}
+
 }  // namespace
 }  // namespace krv
