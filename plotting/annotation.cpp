@@ -3,6 +3,7 @@
 #include <string>
 
 #include "krv5.h"
+#include "number_form.h"
 
 namespace krv::plotting {
 
@@ -86,9 +87,9 @@ int draw_range_annotation(Krv5& krv5) {
   const float sf = krv5.data.spectrometer_mhz;
   const float high_ppm = quotient(krv5.high_limit_hz, sf, "high limit in ppm");
   const float low_ppm = quotient(krv5.low_limit_hz, sf, "low limit in ppm");
-  std::string text = masked(" ####.##", sf) + " MHz       Range:  ";
-  text += masked(ppm_mask(high_ppm), high_ppm) + "- ";
-  text += masked(ppm_mask(low_ppm), low_ppm) + "PPM";
+  std::string text = masked_form(" ####.##", sf) + " MHz       Range:  ";
+  text += masked_form(ppm_mask(high_ppm), high_ppm) + "- ";
+  text += masked_form(ppm_mask(low_ppm), low_ppm) + "PPM";
   return krv5.screen.write_text(2, 2, text);
 }
 

@@ -5,6 +5,7 @@
 
 #include "data_file.h"
 #include "krv5.h"
+#include "number_form.h"
 
 namespace krv::plotting {
 

@@ -12,7 +12,6 @@
 // load_data_set()   the reading steps of RD, also run at start-up when the auto-read flag is 1
 // plot arithmetic   single-precision steps that end in the trap instead of reaching a pixel as
 //                   an infinity: quotient(), finite(), pixel_coordinate()
-// masked()          the masked number form of a single-precision value
 #pragma once
 
 #include <array>
@@ -26,7 +25,6 @@
 #include "graphics_screen.h"
 #include "handover.h"
 #include "line_file.h"
-#include "number_form.h"
 #include "program_state.h"
 
 namespace krv::plotting {
@@ -105,9 +103,6 @@ float finite(float value, std::string_view what);
 /// A pixel row or column as the 16-bit integer coordinates take it; beyond that range an
 /// overflow (Failure).
 int pixel_coordinate(float value, std::string_view what);
-
-/// The masked number form of a single-precision value.
-inline std::string masked(std::string_view mask, float value) { return masked_form(mask, static_cast<double>(value)); }
 
 // ---- shared plot steps (stick_plot.cpp) -----------------------------------------------------
 

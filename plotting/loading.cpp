@@ -6,6 +6,7 @@
 
 #include "info_file.h"
 #include "krv5.h"
+#include "number_form.h"
 #include "parameter_file.h"
 
 namespace krv::plotting {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "krv5.h"
+#include "number_form.h"
 #include "plot_screen.h"
 #include "single_question.h"
 
@@ -86,7 +87,7 @@ void replot(Krv5& krv5, float gain, std::string_view kind) {
   if (krv5.range_flag == 1) {
     // On the Lorentzian plot the field after the ranges shows the linewidth.
     const int column = draw_range_annotation(krv5);
-    screen.write_text(2, column, "     Resolution:  " + masked("##.## Hz", krv5.linewidth_hz));
+    screen.write_text(2, column, "     Resolution:  " + masked_form("##.## Hz", krv5.linewidth_hz));
   }
   show_plot(krv5, kind);
 }

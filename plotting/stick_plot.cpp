@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "krv5.h"
+#include "number_form.h"
 #include "plot_screen.h"
 
 namespace krv::plotting {
