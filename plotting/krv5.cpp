@@ -116,9 +116,7 @@ int pixel_coordinate(float value, std::string_view what) {
 
 void show_plot(Krv5& krv5, std::string_view kind) {
   Console& console = krv5.console;
-  // The console shows the graphics screen here (a picture named data set + "." + kind + ".png",
-  // braille on a terminal) once it has that operation; until then the plot stays in krv5.screen.
-  (void)kind;
+  console.show_graphics(krv5.screen, krv5.data_set_name + "." + std::string(kind) + ".png");
   console.beep();
   console.read_key();  // any key, not echoed
   if (krv5.range_flag == 1 || krv5.title_flag == 1) console.write_line();

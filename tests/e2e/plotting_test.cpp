@@ -10,6 +10,7 @@
 #include "info_file.h"
 #include "line_file.h"
 #include "parameter_file.h"
+#include "decoded_png.h"
 #include "test_support.h"
 
 namespace krv::test {
@@ -86,6 +87,21 @@ TEST(plotting, a_session_from_auto_read_to_the_hand_over) {
   // The inner lines at 593 and 307 Hz: columns floor((f - 3000) x 639 / -3000).
   EXPECT_TRUE(maximum_column == 512 || maximum_column == 573) << maximum_column;
   for (int k = 640; k < 1024; ++k) ASSERT_EQ(dump[2 * k + 1], " 0 ") << k;
+
+  // Each finished plot is also a picture of the graphics screen, named after the data set and the
+  // command: yellow on black, 640 by 200, the frame around it and the sticks inside.
+  for (const char* name : {"AB.sp.png", "AB.lp.png", "AB.nh.png"}) {
+    SCOPED_TRACE(name);
+    const DecodedPng picture = decode_png(name);
+    ASSERT_EQ(picture.width, 640u);
+    ASSERT_EQ(picture.height, 200u);
+    EXPECT_EQ(picture.colour(0, 0), kYellow);
+    EXPECT_EQ(picture.colour(639, 199), kYellow);
+    EXPECT_EQ(picture.colour(320, 100), kBlack);
+    int lit = 0;
+    for (int y = 1; y < 199; ++y) lit += picture.colour(512, y) == kYellow || picture.colour(573, y) == kYellow;
+    EXPECT_GT(lit, 0);
+  }
 
   // QM wrote the hand-over file before KRV1 started, which then ended with QT.
   EXPECT_EQ(read_file("scratch.nmr"), " 0 \r\n 1 \r\nAB\r\n");
