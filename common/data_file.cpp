@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "decimal_field.h"
 #include "failure.h"
 #include "number_form.h"
 
@@ -214,7 +217,37 @@ DataReader::DataReader(const std::filesystem::path& path) : name_(path.string())
   text_ = whole_file(name_);
 }
 
+namespace {
+
+/// The next numeric field read the quick way, when it is a number scan_decimal() takes whole and
+/// its conversion is exact; position is then past it and its separator. Nothing (and position
+/// unchanged) for any other field, which the full reader then takes.
+template <typename Real>
+std::optional<Real> quick_value(const std::string& text, std::size_t& position) {
+  std::size_t start = position;
+  while (start < text.size() && is_field_end(text[start])) ++start;
+  const char* const begin = text.data() + start;
+  const std::optional<DecimalField> field = scan_decimal(begin, text.data() + text.size());
+  if (!field) return std::nullopt;
+  const std::size_t end = start + field->length;
+  if (end < text.size() && !is_field_end(text[end])) return std::nullopt;
+  std::optional<Real> value;
+  if constexpr (sizeof(Real) == sizeof(float)) {
+    value = exact_single(*field);
+  } else {
+    value = exact_double(*field);
+  }
+  if (value) {
+    position = end;
+    end_field(text, position);
+  }
+  return value;
+}
+
+}  // namespace
+
 double DataReader::read_number() {
+  if (const std::optional<double> value = quick_value<double>(text_, position_)) return *value;
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   const std::optional<double> value =
@@ -225,6 +258,7 @@ double DataReader::read_number() {
 }
 
 float DataReader::read_single() {
+  if (const std::optional<float> value = quick_value<float>(text_, position_)) return *value;
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   // Read straight into single precision: going through double could round twice.
@@ -268,24 +302,47 @@ bool DataReader::at_end() const {
 
 DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) { check_file_name(path_.string()); }
 
+char* DataWriter::room(std::size_t bytes) {
+  if (size_ + bytes > capacity_) reserve(std::max(size_ + bytes, 2 * capacity_));
+  return text_.get() + size_;
+}
+
+void DataWriter::reserve(std::size_t bytes) {
+  if (bytes <= capacity_) return;
+  bytes = std::max<std::size_t>(bytes, 4096);
+  std::unique_ptr<char[]> larger(new char[bytes]);  // not cleared: only what is written is used
+  if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
+  text_ = std::move(larger);
+  capacity_ = bytes;
+}
+
 void DataWriter::write_number(double value) {
-  append_general_form(text_, value);
-  text_ += "\r\n";
+  char* const start = room(kLongestGeneralForm + 2);
+  char* end = write_general_form(value, start);
+  *end++ = '\r';
+  *end++ = '\n';
+  size_ += static_cast<std::size_t>(end - start);
 }
 
 void DataWriter::write_number(float value) {
-  append_general_form(text_, value);
-  text_ += "\r\n";
+  char* const start = room(kLongestGeneralForm + 2);
+  char* end = write_general_form(value, start);
+  *end++ = '\r';
+  *end++ = '\n';
+  size_ += static_cast<std::size_t>(end - start);
 }
 
 void DataWriter::write_number(int value) { write_line(general_form(value)); }
 
 void DataWriter::write_line(std::string_view text) {
-  text_ += text;
-  text_ += "\r\n";
+  char* const start = room(text.size() + 2);
+  if (!text.empty()) std::memcpy(start, text.data(), text.size());
+  start[text.size()] = '\r';
+  start[text.size() + 1] = '\n';
+  size_ += text.size() + 2;
 }
 
-void DataWriter::commit() { replace_file(path_, text_); }
+void DataWriter::commit() { replace_file(path_, std::string_view(text_.get(), size_)); }
 
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();

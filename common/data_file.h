@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -68,13 +69,21 @@ class DataWriter {
   void write_number(int value);      // general form, integer
   void write_number(std::int16_t value) { write_number(static_cast<int>(value)); }
   void write_line(std::string_view text);  // text as it stands, then CR LF
+  /// Room for `bytes` bytes in all, taken at once (the line file: some 200 KB for seven spins).
+  void reserve(std::size_t bytes);
 
   /// Replaces the file by what was written so far.
   void commit();
 
  private:
+  /// Room for `bytes` more bytes at the end of the text; returns where they go.
+  char* room(std::size_t bytes);
+
   std::filesystem::path path_;
-  std::string text_;
+  // The text, written in place: a number goes straight from the number form into it.
+  std::unique_ptr<char[]> text_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 /// Replaces the file whole by `bytes`, as DataWriter::commit() does: a temporary file in the same

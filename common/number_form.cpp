@@ -1,15 +1,20 @@
 // number_form.cpp -- the general and the masked number form, and reading numbers back
 //
-// Both forms start from decimal digits by std::to_chars (exact, no locale): the shortest that read
-// back to the value, or the value correctly rounded; only the layout of those digits is the
-// suite's own.
+// Both forms start from exact decimal digits (decimal_digits.h: integer arithmetic, or
+// std::to_chars; no locale): the shortest that read back to the value, or the value correctly
+// rounded; only the layout of those digits is the suite's own. A field is read the quick exact
+// way of decimal_field.h where that applies, else through std::from_chars.
 #include "number_form.h"
+
+#include "decimal_digits.h"
+#include "decimal_field.h"
 
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -17,105 +22,6 @@
 namespace krv {
 
 namespace {
-
-/// A finite, non-zero value as decimal digits: value = sign 0.d1d2...dn x 10^(exponent + 1), that
-/// is d1 stands for d1 x 10^exponent. Trailing zeros of the digits are dropped. Fixed storage:
-/// a calculation writes thousands of numbers, and each used to cost several allocations.
-struct Decimal {
-  bool negative = false;
-  char digit_buffer[20] = {};
-  int count = 0;  // 0 only for the value zero
-  int exponent = 0;
-  std::string_view digits() const { return {digit_buffer, static_cast<std::size_t>(count)}; }
-  char digit(int i) const { return digit_buffer[i]; }
-};
-
-/// to_chars' scientific text, "-d.ddde+dd" or "de-ddd", as a Decimal.
-Decimal from_scientific(const char* p, const char* const end) {
-  Decimal decimal;
-  if (*p == '-') {
-    decimal.negative = true;
-    ++p;
-  }
-  decimal.digit_buffer[0] = *p++;
-  decimal.count = 1;
-  if (*p == '.') {
-    for (++p; *p != 'e'; ++p) decimal.digit_buffer[decimal.count++] = *p;
-    while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
-  }
-  ++p;                                  // past the 'e'
-  const bool exponent_negative = *p == '-';
-  ++p;                                  // its sign, always written
-  int exponent = 0;
-  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
-  decimal.exponent = exponent_negative ? -exponent : exponent;
-  return decimal;
-}
-
-/// The value rounded to `significant` digits (exact: to_chars rounds the binary value itself).
-template <typename Real>
-Decimal rounded_digits(Real value, int significant) {
-  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double.
-  char buffer[48];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                    significant - 1);
-  return from_scientific(buffer, result.ptr);
-}
-
-/// The fewest digits that read back to the value (17 at most for a double, 9 for a float).
-template <typename Real>
-Decimal shortest_digits(Real value) {
-  char buffer[48];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  return from_scientific(buffer, result.ptr);
-}
-
-/// True for a normal power of two, whose neighbour below is nearer than its neighbour above.
-bool is_power_of_two(double value) {
-  return (std::bit_cast<std::uint64_t>(value) & ((std::uint64_t{1} << 52) - 1)) == 0;  // no fraction bits
-}
-bool is_power_of_two(float value) {
-  return (std::bit_cast<std::uint32_t>(value) & ((std::uint32_t{1} << 23) - 1)) == 0;
-}
-
-/// Rounds the shortest digits of a value to `significant` digits, half up, in place; false (and
-/// `decimal` unchanged) when that could differ from rounding the value itself.
-///
-/// Of the decimals of one length that read back to a value, the shortest digits are the one
-/// nearest to it. Unless the value is a power of two, its neighbours lie equally far on either
-/// side, so when any decimal of that length reads back the nearest one does: the shortest digits
-/// are the value rounded to their own length. Rounding them once more then rounds as the value
-/// does, except when what is cut off is exactly one half, a single digit 5, which stands for
-/// anything from 4.5 to 5.5 of the value's own digits. Those, and powers of two, are left to
-/// the exact rounding. This saves the second, slower conversion for most values that need every
-/// digit (eigenvectors, computed frequencies).
-bool round_shortest(Decimal& decimal, int significant, bool power_of_two) {
-  const char first_cut = decimal.digit(significant);
-  if (power_of_two || (decimal.count == significant + 1 && first_cut == '5')) return false;
-  decimal.count = significant;
-  if (first_cut >= '5') {
-    int i = significant - 1;
-    for (; i >= 0 && decimal.digit_buffer[i] == '9'; --i) decimal.digit_buffer[i] = '0';
-    if (i >= 0) {
-      ++decimal.digit_buffer[i];
-    } else {  // 99...9 carries into a new place: 10...0
-      decimal.digit_buffer[0] = '1';
-      ++decimal.exponent;
-    }
-  }
-  while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
-  return true;
-}
-
-/// The digits the general form shows: the shortest digits that read back to the value when there
-/// are at most `significant` of them (8.2 rather than 8.199999999999999), else the value rounded
-/// to `significant` digits.
-template <typename Real>
-Decimal general_digits(Real value, int significant) {
-  Decimal decimal = shortest_digits(value);
-  if (decimal.count <= significant || round_shortest(decimal, significant, is_power_of_two(value))) return decimal;
-  return rounded_digits(value, significant);
-}
 
 /// Fixed notation when the value has at most `significant` digits before the point and its last
 /// significant digit lies at most `significant` places after it; otherwise the exponent form.
@@ -125,24 +31,31 @@ bool fits_fixed_notation(const Decimal& decimal, int significant) {
   return digits_before_point <= significant && places_after_point <= significant;
 }
 
+/// Copies 16 characters from `digits`: more than are needed, and within the room the buffers
+/// have (Decimal::kBufferSize, kLongestGeneralForm), so that no count decides the copy. The
+/// caller moves on by the digits that count.
+void put_sixteen(const char* digits, char* out) { std::memcpy(out, digits, 16); }
+
 /// Fixed notation without a digit in front of the point when the magnitude is below 1, and
 /// without a point when there is no fraction: "1234.5", ".0025", "300". Returns the end of the text.
 char* fixed_notation(const Decimal& decimal, char* out) {
-  const std::string_view digits = decimal.digits();
+  const char* const digits = decimal.digit_buffer;
   const int before_point = decimal.exponent + 1;
   if (before_point <= 0) {
     *out++ = '.';
     for (int i = 0; i < -before_point; ++i) *out++ = '0';
-    return std::copy(digits.begin(), digits.end(), out);
+    put_sixteen(digits, out);
+    return out + decimal.count;
   }
+  put_sixteen(digits, out);
   if (before_point >= decimal.count) {
-    out = std::copy(digits.begin(), digits.end(), out);
+    out += decimal.count;
     for (int i = decimal.count; i < before_point; ++i) *out++ = '0';
     return out;
   }
-  out = std::copy(digits.begin(), digits.begin() + before_point, out);
-  *out++ = '.';
-  return std::copy(digits.begin() + before_point, digits.end(), out);
+  out[before_point] = '.';
+  put_sixteen(digits + before_point, out + before_point + 1);
+  return out + decimal.count + 1;
 }
 
 /// "1D+20", "1.5E-07", "1.797693134862316D+308": two exponent digits, three when needed.
@@ -150,7 +63,8 @@ char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out)
   *out++ = decimal.digit(0);
   if (decimal.count > 1) {
     *out++ = '.';
-    out = std::copy(decimal.digits().begin() + 1, decimal.digits().end(), out);
+    put_sixteen(decimal.digit_buffer + 1, out);
+    out += decimal.count - 1;
   }
   *out++ = exponent_letter;
   *out++ = decimal.exponent < 0 ? '-' : '+';
@@ -161,10 +75,10 @@ char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out)
   return out;
 }
 
-/// Writes a blank or a minus sign, the number, a blank into `out` (room for 40 characters);
-/// returns the end.
+/// Writes a blank or a minus sign, the number, a blank into `out` (room for kLongestGeneralForm
+/// characters); returns the end.
 template <typename Real>
-char* write_general_form(Real value, int significant, char exponent_letter, char* out) {
+char* write_general_form_of(Real value, int significant, char exponent_letter, char* out) {
   if (value == 0) return std::copy_n(" 0 ", 3, out);  // also -0: no sign on zero
   if (!std::isfinite(value)) {
     // Never written by the suite: every result is checked before it is stored.
@@ -173,7 +87,7 @@ char* write_general_form(Real value, int significant, char exponent_letter, char
     *out++ = ' ';
     return out;
   }
-  const Decimal decimal = general_digits(value, significant);
+  const Decimal decimal = general_digits(value);
   *out++ = decimal.negative ? '-' : ' ';
   out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
                                                   : exponent_notation(decimal, exponent_letter, out);
@@ -181,20 +95,17 @@ char* write_general_form(Real value, int significant, char exponent_letter, char
   return out;
 }
 
-/// The longest text: a sign, a point, 16 zeros, 16 digits and a blank in fixed notation.
-constexpr std::size_t kLongestGeneralForm = 40;
-
 template <typename Real>
 std::string general_form_of(Real value, int significant, char exponent_letter) {
   char buffer[kLongestGeneralForm];
-  char* const end = write_general_form(value, significant, exponent_letter, buffer);
+  char* const end = write_general_form_of(value, significant, exponent_letter, buffer);
   return std::string(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 template <typename Real>
 void append_general_form_of(std::string& text, Real value, int significant, char exponent_letter) {
   char buffer[kLongestGeneralForm];
-  char* const end = write_general_form(value, significant, exponent_letter, buffer);
+  char* const end = write_general_form_of(value, significant, exponent_letter, buffer);
   text.append(buffer, static_cast<std::size_t>(end - buffer));
 }
 
@@ -311,7 +222,7 @@ Decimal masked_digits(double value) { return rounded_digits(value, kDoubleDigits
 /// there are at most 7 of them, else its rounding to 7 digits. Its binary value is never used
 /// beyond that: 2.675f, which is 2.67499995..., shows as 2.675 and so as 2.68 under "##.##",
 /// as a single-precision program shows it, where its value widened to a double would show 2.67.
-Decimal masked_digits(float value) { return general_digits(value, kSingleDigits); }
+Decimal masked_digits(float value) { return general_digits(value); }
 
 // ---- reading numbers ----
 
@@ -406,9 +317,21 @@ void append_general_form(std::string& text, double value) { append_general_form_
 
 void append_general_form(std::string& text, float value) { append_general_form_of(text, value, kSingleDigits, 'E'); }
 
+char* write_general_form(double value, char* out) { return write_general_form_of(value, kDoubleDigits, 'D', out); }
+
+char* write_general_form(float value, char* out) { return write_general_form_of(value, kSingleDigits, 'E', out); }
+
+char* write_general_form(int value, char* out) {
+  if (value >= 0) *out++ = ' ';
+  out = std::to_chars(out, out + 12, value).ptr;  // the sign, up to 10 digits
+  *out++ = ' ';
+  return out;
+}
+
 std::string general_form(int value) {
-  const std::string digits = std::to_string(value);
-  return value < 0 ? digits + " " : " " + digits + " ";
+  char buffer[kLongestGeneralForm];
+  char* const end = write_general_form(value, buffer);
+  return std::string(buffer, static_cast<std::size_t>(end - buffer));
 }
 
 std::string masked_form(std::string_view mask, double value) {
@@ -419,9 +342,21 @@ std::string masked_form(std::string_view mask, float value) {
   return masked_form_of<float>(mask, value, masked_digits);
 }
 
-std::optional<double> parse_number(std::string_view field) { return parse_real<double>(field); }
+std::optional<double> parse_number(std::string_view field) {
+  if (const std::optional<DecimalField> quick = scan_decimal(field.data(), field.data() + field.size());
+      quick && quick->length == field.size()) {
+    if (const std::optional<double> value = exact_double(*quick)) return value;
+  }
+  return parse_real<double>(field);
+}
 
-std::optional<float> parse_single(std::string_view field) { return parse_real<float>(field); }
+std::optional<float> parse_single(std::string_view field) {
+  if (const std::optional<DecimalField> quick = scan_decimal(field.data(), field.data() + field.size());
+      quick && quick->length == field.size()) {
+    if (const std::optional<float> value = exact_single(*quick)) return value;
+  }
+  return parse_real<float>(field);
+}
 
 double leading_value(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));

@@ -7,6 +7,7 @@
 // leading_value()  the longest leading part of a text that reads as a number, else 0
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,9 +23,17 @@ std::string general_form(float value);
 /// Integers: sign or blank, the digits, a blank.
 std::string general_form(int value);
 inline std::string general_form(std::int16_t value) { return general_form(static_cast<int>(value)); }
-/// The general form appended to `text`, without a temporary string (the data-file writer).
+/// The general form appended to `text`, without a temporary string.
 void append_general_form(std::string& text, double value);
 void append_general_form(std::string& text, float value);
+/// The longest general form: a sign, a point, 15 zeros, 16 digits and a blank, with room to spare
+/// for the writer, which copies digits in fixed-size pieces.
+inline constexpr std::size_t kLongestGeneralForm = 40;
+/// The general form written from `out` on (the data-file writer), which must have room for
+/// kLongestGeneralForm characters; returns the end of the text.
+char* write_general_form(double value, char* out);
+char* write_general_form(float value, char* out);
+char* write_general_form(int value, char* out);
 
 /// The value rounded to the mask's decimals (half away from zero), right-aligned in its "#"
 /// positions; "%" and the value in general form when it does not fit. A double is rounded from

@@ -1,0 +1,318 @@
+// decimal_digits.cpp -- the digits of the general form, by integer arithmetic or by std::to_chars
+//
+// The integer route. A normal value is m x 2^-k with an integer m of 53 bits (24 for a float).
+// With q chosen so that N = floor(m x 10^q / 2^k) has P = 17 digits (9), everything the general
+// form needs is exact integer arithmetic on X = m x 10^q, at most 192 bits:
+//   - the value in units of the P-th digit is N + rem / 2^k, rem = X mod 2^k;
+//   - the decimals that read back to the value are those within half a unit in the last place
+//     of it, 10^q / 2^(k+1) in the same units; as integers, vm .. vp;
+//   - the fewest digits that read back: the largest power 10^j of which vm .. vp holds a
+//     multiple. Of those multiples the one nearest the value reads back too (the interval is
+//     symmetric, as the value is no power of two), and it is the value rounded to P - j digits;
+//   - when that needs all P digits, the rounding to P - 1 digits is what is shown.
+// Neither end of the interval is ever a decimal of P digits (X x 2 -+ 10^q has exactly q factors
+// of two, fewer than k + 1 in the range taken), so the rule for a decimal exactly half-way
+// between two neighbours never matters. An exact half in a rounding does, and to_chars decides
+// those: the integer route gives no answer for them.
+#include "decimal_digits.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+
+namespace krv {
+
+namespace {
+
+// ---- from std::to_chars ----
+
+/// to_chars' scientific text, "-d.ddde+dd" or "de-ddd", as a Decimal.
+Decimal from_scientific(const char* p, const char* const end) {
+  Decimal decimal;
+  if (*p == '-') {
+    decimal.negative = true;
+    ++p;
+  }
+  decimal.digit_buffer[0] = *p++;
+  decimal.count = 1;
+  if (*p == '.') {
+    for (++p; *p != 'e'; ++p) decimal.digit_buffer[decimal.count++] = *p;
+    while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
+  }
+  ++p;                                  // past the 'e'
+  const bool exponent_negative = *p == '-';
+  ++p;                                  // its sign, always written
+  int exponent = 0;
+  for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
+  decimal.exponent = exponent_negative ? -exponent : exponent;
+  return decimal;
+}
+
+/// The value rounded to `significant` digits (exact: to_chars rounds the binary value itself).
+template <typename Real>
+Decimal library_rounded_digits(Real value, int significant) {
+  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double.
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                    significant - 1);
+  return from_scientific(buffer, result.ptr);
+}
+
+/// The fewest digits that read back to the value (17 at most for a double, 9 for a float).
+template <typename Real>
+Decimal shortest_digits(Real value) {
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return from_scientific(buffer, result.ptr);
+}
+
+/// True for a normal power of two, whose neighbour below is nearer than its neighbour above.
+bool is_power_of_two(double value) {
+  return (std::bit_cast<std::uint64_t>(value) & ((std::uint64_t{1} << 52) - 1)) == 0;  // no fraction bits
+}
+bool is_power_of_two(float value) {
+  return (std::bit_cast<std::uint32_t>(value) & ((std::uint32_t{1} << 23) - 1)) == 0;
+}
+
+/// Rounds the shortest digits of a value to `significant` digits, half up, in place; false (and
+/// `decimal` unchanged) when that could differ from rounding the value itself.
+///
+/// Of the decimals of one length that read back to a value, the shortest digits are the one
+/// nearest to it. Unless the value is a power of two, its neighbours lie equally far on either
+/// side, so when any decimal of that length reads back the nearest one does: the shortest digits
+/// are the value rounded to their own length. Rounding them once more then rounds as the value
+/// does, except when what is cut off is exactly one half, a single digit 5, which stands for
+/// anything from 4.5 to 5.5 of the value's own digits. Those, and powers of two, are left to
+/// the exact rounding. This saves the second, slower conversion for most values that need every
+/// digit.
+bool round_shortest(Decimal& decimal, int significant, bool power_of_two) {
+  const char first_cut = decimal.digit(significant);
+  if (power_of_two || (decimal.count == significant + 1 && first_cut == '5')) return false;
+  decimal.count = significant;
+  if (first_cut >= '5') {
+    int i = significant - 1;
+    for (; i >= 0 && decimal.digit_buffer[i] == '9'; --i) decimal.digit_buffer[i] = '0';
+    if (i >= 0) {
+      ++decimal.digit_buffer[i];
+    } else {  // 99...9 carries into a new place: 10...0
+      decimal.digit_buffer[0] = '1';
+      ++decimal.exponent;
+    }
+  }
+  while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
+  return true;
+}
+
+template <typename Real>
+Decimal library_general_digits_of(Real value, int significant) {
+  Decimal decimal = shortest_digits(value);
+  if (decimal.count <= significant || round_shortest(decimal, significant, is_power_of_two(value))) return decimal;
+  return library_rounded_digits(value, significant);
+}
+
+// ---- by integer arithmetic ----
+
+using Wide = unsigned __int128;
+
+/// 10^0 .. 10^38, all below 2^128.
+constexpr std::array<Wide, 39> kWidePowersOfTen = [] {
+  std::array<Wide, 39> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  powers[0] = 1;
+  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
+  return powers;
+}();
+
+/// The layout of a binary format and the digits the general form shows of it.
+template <typename Real>
+struct Format;
+
+template <>
+struct Format<double> {
+  using Bits = std::uint64_t;
+  static constexpr int fraction_bits = 52;
+  static constexpr int exponent_mask = 0x7FF;
+  static constexpr int exponent_bias = 1023;
+  static constexpr int full_digits = 17;  // always enough to read back
+  static constexpr int significant = 16;  // shown at most
+  // value = m x 2^-k; k at least 1 keeps both ends of the interval off the decimals of P digits
+  static constexpr int smallest_shift = 1;
+};
+
+template <>
+struct Format<float> {
+  using Bits = std::uint32_t;
+  static constexpr int fraction_bits = 23;
+  static constexpr int exponent_mask = 0xFF;
+  static constexpr int exponent_bias = 127;
+  static constexpr int full_digits = 9;
+  static constexpr int significant = 7;
+  static constexpr int smallest_shift = 2;
+};
+
+/// The largest k taken: 2^(k+1) times the interval's half width stays below 2^128, and 10^q
+/// within the table.
+constexpr int kLargestShift = 118;
+
+/// floor(m x 10^q / 2^k) and the remainder, for 1 <= k <= kLargestShift; the quotient must fit
+/// in 64 bits.
+struct Scaled {
+  std::uint64_t quotient;
+  Wide remainder;
+};
+
+Scaled scale(std::uint64_t m, int q, int k) {
+  const Wide power = kWidePowersOfTen[static_cast<std::size_t>(q)];
+  const Wide low_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power);
+  const Wide high_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power >> 64);
+  // X = high x 2^64 + low
+  const auto low = static_cast<std::uint64_t>(low_product);
+  const Wide high = (low_product >> 64) + high_product;
+  if (k < 64) {
+    return {static_cast<std::uint64_t>((high << (64 - k)) | (low >> k)),
+            static_cast<Wide>(low & ((std::uint64_t{1} << k) - 1))};
+  }
+  const int high_shift = k - 64;
+  const Wide high_mask = (static_cast<Wide>(1) << high_shift) - 1;
+  return {static_cast<std::uint64_t>(high >> high_shift), ((high & high_mask) << 64) | low};
+}
+
+/// "00" .. "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+/// The four decimal digits of n < 10^4, leading zeros included.
+void put_four_digits(std::uint32_t n, char* out) {
+  std::memcpy(out, &kDigitPairs[n / 100 * 2], 2);
+  std::memcpy(out + 2, &kDigitPairs[n % 100 * 2], 2);
+}
+
+/// The eight decimal digits of n < 10^8, leading zeros included.
+void put_eight_digits(std::uint32_t n, char* out) {
+  put_four_digits(n / 10'000, out);
+  put_four_digits(n % 10'000, out + 4);
+}
+
+/// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
+/// `decimal`; trailing zeros dropped. The digits are written as those of n x 10^(16 - length)
+/// (8 - length for a short number), whose length is fixed: no loop over the digits.
+void put_digits(std::uint64_t n, int length, Decimal& decimal) {
+  if (length > 8) {
+    n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
+    put_eight_digits(static_cast<std::uint32_t>(n / 100'000'000), decimal.digit_buffer);
+    put_eight_digits(static_cast<std::uint32_t>(n % 100'000'000), decimal.digit_buffer + 8);
+  } else {
+    put_eight_digits(static_cast<std::uint32_t>(n * kPowersOfTen[static_cast<std::size_t>(8 - length)]),
+                     decimal.digit_buffer);
+  }
+  int count = length;
+  while (count > 1 && decimal.digit_buffer[count - 1] == '0') --count;
+  decimal.count = count;
+}
+
+template <typename Real>
+std::optional<Decimal> exact_general_digits_of(Real value) {
+  using F = Format<Real>;
+  constexpr int P = F::full_digits;
+  const auto bits = std::bit_cast<typename F::Bits>(value);
+  const int biased_exponent = static_cast<int>(bits >> F::fraction_bits) & F::exponent_mask;
+  const std::uint64_t fraction = bits & ((typename F::Bits{1} << F::fraction_bits) - 1);
+  // Zero, subnormals, infinities and NaN; powers of two, whose interval is not symmetric.
+  if (biased_exponent == 0 || biased_exponent == F::exponent_mask || fraction == 0) return std::nullopt;
+  const int k = F::exponent_bias + F::fraction_bits - biased_exponent;
+  if (k < F::smallest_shift || k > kLargestShift) return std::nullopt;
+  const std::uint64_t m = fraction | (std::uint64_t{1} << F::fraction_bits);
+
+  // value lies in [2^(fraction_bits - k), 2^(fraction_bits + 1 - k)): its first digit stands for
+  // 10^E with E the floor of (fraction_bits - k) log10(2), or one more.
+  const int e = ((F::fraction_bits - k) * 78913) >> 18;
+  int q = P - 1 - e;
+  Scaled scaled = scale(m, q, k);
+  if (scaled.quotient >= kPowersOfTen[P]) scaled = scale(m, --q, k);
+  const std::uint64_t n = scaled.quotient;
+
+  // The integers vm .. vp (units of the P-th digit) that read back to the value.
+  const int s = k + 1;
+  const Wide twice_remainder = scaled.remainder << 1;
+  const Wide half_unit = kWidePowersOfTen[static_cast<std::size_t>(q)];  // x 2^-(k+1)
+  const std::uint64_t vp = n + static_cast<std::uint64_t>((twice_remainder + half_unit) >> s);
+  const std::uint64_t vm = twice_remainder >= half_unit
+                               ? n + static_cast<std::uint64_t>((twice_remainder - half_unit) >> s) + 1
+                               : n - static_cast<std::uint64_t>((half_unit - twice_remainder - 1) >> s);
+
+  // j: the most trailing digits of P that may go; vm .. vp holds a multiple of 10^j.
+  int j = 0;
+  std::uint64_t above = vp;
+  std::uint64_t below = vm - 1;
+  while (above / 100 > below / 100) {
+    above /= 100;
+    below /= 100;
+    j += 2;
+  }
+  if (above / 10 > below / 10) ++j;
+  // vm .. vp may reach up to 10^P itself, a multiple of every power up to it: that is the digit 1
+  // one place further up, which the rounding to a single digit gives as well (with its carry).
+  if (j > P - 1) j = P - 1;
+
+  // Round to P - j digits when that is at most the digits shown, else to the digits shown.
+  const bool shortest_shown = P - j <= F::significant;
+  const int cut = shortest_shown ? j : P - F::significant;
+  const std::uint64_t unit = kPowersOfTen[static_cast<std::size_t>(cut)];
+  std::uint64_t rounded = n / unit;
+  const std::uint64_t cut_off = n % unit;
+  const std::uint64_t half = unit / 2;
+  if (cut_off == half && scaled.remainder == 0) return std::nullopt;  // an exact half
+  if (cut_off > half || (cut_off == half && scaled.remainder != 0)) ++rounded;
+  if (shortest_shown && (rounded * unit < vm || rounded * unit > vp)) return std::nullopt;  // cannot happen, see above
+
+  Decimal decimal;
+  decimal.negative = (bits >> (sizeof(Real) * 8 - 1)) != 0;
+  // n has P digits, the first standing for 10^(P - 1 - q); a carry into a new place (9.99 to
+  // 10.0) moves it one up.
+  const int length = P - cut;
+  decimal.exponent = P - 1 - q;
+  if (rounded == kPowersOfTen[static_cast<std::size_t>(length)]) {
+    rounded /= 10;
+    ++decimal.exponent;
+  }
+  put_digits(rounded, length, decimal);
+  return decimal;
+}
+
+}  // namespace
+
+std::optional<Decimal> exact_general_digits(double value) { return exact_general_digits_of(value); }
+std::optional<Decimal> exact_general_digits(float value) { return exact_general_digits_of(value); }
+
+Decimal library_general_digits(double value) { return library_general_digits_of(value, Format<double>::significant); }
+Decimal library_general_digits(float value) { return library_general_digits_of(value, Format<float>::significant); }
+
+Decimal general_digits(double value) {
+  if (const std::optional<Decimal> decimal = exact_general_digits_of(value)) return *decimal;
+  return library_general_digits(value);
+}
+
+Decimal general_digits(float value) {
+  if (const std::optional<Decimal> decimal = exact_general_digits_of(value)) return *decimal;
+  return library_general_digits(value);
+}
+
+Decimal rounded_digits(double value, int significant) { return library_rounded_digits(value, significant); }
+
+}  // namespace krv
