@@ -99,22 +99,35 @@ struct Totals {
 
 /// Every transition from a state of `lower` (sub-block k-1, states from first_lower) to a state of
 /// `upper` (sub-block k, states from first_upper), appended to the line file's entries.
+///
+/// The transition moments of one lower state are formed for all upper states together: term by
+/// term, each moment adds exactly the products it added on its own, in the same order, but the
+/// additions of different moments no longer wait for each other, and run side by side.
 void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper, double first_upper,
                 const ConnectionTable& connection, double intensity_scale, DataWriter& lines, Totals& totals) {
+  // by_function[b][j]: component b of upper eigenvector j, so that one basis function's
+  // components of all eigenvectors lie side by side.
+  std::array<std::array<double, kMaxSubBlock + 1>, kMaxSubBlock + 1> by_function;
+  for (int j = 1; j <= upper.size; ++j) {
+    for (int b = 1; b <= upper.size; ++b) by_function[b][j] = upper.vector[j][b];
+  }
+  std::array<double, kMaxSubBlock + 1> moment;
   for (int i = 1; i <= lower.size; ++i) {
     const double l = first_lower + i - 1;
+    // Matrix element of the lowering operators of all spins between lower state i and each upper state.
+    for (int j = 1; j <= upper.size; ++j) moment[j] = 0;
+    for (int a = 1; a <= lower.size; ++a) {
+      const double w = lower.vector[i][a];
+      for (int c = 0; c < connection.count[a]; ++c) {
+        const auto& components = by_function[connection.connected[a][c]];
+        for (int j = 1; j <= upper.size; ++j) moment[j] += components[j] * w;
+      }
+    }
     for (int j = 1; j <= upper.size; ++j) {
       const double u = first_upper + j - 1;
       lines.write_number(encode_transition_code(static_cast<int>(u), static_cast<int>(l)));
       lines.write_number(checked(lower.energy[i] - upper.energy[j], "transition frequency"));
-
-      // Matrix element of the lowering operators of all spins between the two eigenstates.
-      double moment = 0;
-      for (int a = 1; a <= lower.size; ++a) {
-        const double w = lower.vector[i][a];
-        for (int c = 0; c < connection.count[a]; ++c) moment += upper.vector[j][connection.connected[a][c]] * w;
-      }
-      const double fx_element = checked(moment, "transition moment") * 0.5;  // half the sum of raising and lowering operators
+      const double fx_element = checked(moment[j], "transition moment") * 0.5;  // half the sum of raising and lowering operators
       const double intensity = checked(fx_element * fx_element * intensity_scale, "intensity");
       lines.write_number(intensity);
       totals.intensity = checked(totals.intensity + intensity, "total of intensities");
@@ -146,11 +159,18 @@ void calculate_transitions(ProgramState& krv3) {
   console.write_line("Setting up file " + lines_name);
   console.write_line();
   DataWriter lines{lines_name};
+  // Three lines of about 20 characters for each transition, taken at once.
+  double transitions = 0;
+  for (int k = 2; k <= n + 1; ++k) transitions += spins.size_of(k - 1) * spins.size_of(k);
+  lines.reserve(static_cast<std::size_t>(transitions) * 3 * 24);
 
   Totals totals;
-  SubBlock lower;
-  SubBlock upper;
-  upper = read_result_block<double>(sub_block_file(data_set, 1), static_cast<int>(spins.size_of(1)));
+  // Two sub-blocks are held, the lower and the upper one of the pair; each step the upper one
+  // becomes the lower one, and the next is read in place of the old lower one.
+  std::array<SubBlock, 2> held;
+  SubBlock* lower = &held[0];
+  SubBlock* upper = &held[1];
+  *upper = read_result_block<double>(sub_block_file(data_set, 1), static_cast<int>(spins.size_of(1)));
   // Running bounds of the state numbers of the current sub-block.
   double first_lower = 1;
   double first_upper = 1;
@@ -159,7 +179,7 @@ void calculate_transitions(ProgramState& krv3) {
 
   for (int k = 2; k <= n + 1; ++k) {
     std::swap(lower, upper);
-    upper = read_result_block<double>(sub_block_file(data_set, k), static_cast<int>(spins.size_of(k)));
+    *upper = read_result_block<double>(sub_block_file(data_set, k), static_cast<int>(spins.size_of(k)));
 
     const auto count = static_cast<std::int16_t>(std::lround(spins.size_of(k - 1) * spins.size_of(k)));
     totals.transition_count = static_cast<std::int16_t>(totals.transition_count + count);
@@ -170,9 +190,9 @@ void calculate_transitions(ProgramState& krv3) {
     first_upper = last_upper + 1;
     last_upper = last_upper + spins.size_of(k);
 
-    build_connections(spins, static_cast<int>(first_lower), lower.size, static_cast<int>(first_upper), upper.size,
+    build_connections(spins, static_cast<int>(first_lower), lower->size, static_cast<int>(first_upper), upper->size,
                       connection);
-    write_pair(lower, first_lower, upper, first_upper, connection, intensity_scale, lines, totals);
+    write_pair(*lower, first_lower, *upper, first_upper, connection, intensity_scale, lines, totals);
   }
   lines.commit();
 
