@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "failure.h"
@@ -14,25 +15,23 @@ namespace krv {
 // ---- TextOutput -----------------------------------------------------------------------------
 
 void TextOutput::write(std::string_view text) {
+  // Runs of characters up to the next line end or the end of the screen line, each put out whole.
   std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      put_text(text.substr(start, i - start));
-      put_line_end();
-      column_ = 1;
-      start = i + 1;
-      continue;
+  while (start < text.size()) {
+    const std::size_t room = column_ <= kScreenColumns ? static_cast<std::size_t>(kScreenColumns + 1 - column_) : 0;
+    const std::size_t line_end = std::min(text.find('\n', start), text.size());
+    const std::size_t run = std::min(line_end - start, room);
+    if (run > 0) {
+      put_text(text.substr(start, run));
+      column_ += static_cast<int>(run);
+      start += run;
+      if (start == text.size()) break;
     }
-    if (column_ > kScreenColumns) {
-      // The 81st character of a line goes to the start of the next one.
-      put_text(text.substr(start, i - start));
-      put_line_end();
-      column_ = 1;
-      start = i;
-    }
-    ++column_;
+    if (text[start] == '\n') ++start;  // the line end itself
+    // otherwise the 81st character of a line, which goes to the start of the next one
+    put_line_end();
+    column_ = 1;
   }
-  put_text(text.substr(start));
 }
 
 void TextOutput::write_line(std::string_view text) {

@@ -1,8 +1,11 @@
 // program.cpp -- the frame every executable of the suite runs in
 #include "program.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
-#include <iostream>
+#include <string>
 
 #include "failure.h"
 #include "report_line.h"
@@ -12,7 +15,15 @@ namespace krv {
 void report_reason(std::string_view program, std::string_view reason) {
   // After the screen text written so far, on a line of its own.
   prepare_report_line();
-  std::cerr << report_line(program, reason) << std::endl;
+  // Written straight to the descriptor: no stream machinery is set up for this one line.
+  const std::string line = report_line(program, reason) + "\n";
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t count = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) break;  // standard error is gone; nothing more can be shown
+    done += static_cast<std::size_t>(count);
+  }
 }
 
 int run_program(std::string_view program, const std::function<void(Console&)>& body) {

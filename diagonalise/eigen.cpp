@@ -56,6 +56,7 @@ void require_finite(const BlockVector& values, int first, int last, What what) {
 
 /// The solver's progress lines. A SilentConsole discards all text, so for it the numbers are not
 /// even formatted: in a benchmark that would cost as much as the arithmetic of a small sub-block.
+/// A line is put together in a buffer of its own: a sub-block of 35 functions writes some 150.
 class Progress {
  public:
   explicit Progress(Console& console) : console_(console), silent_(console.discards_output()) {}
@@ -71,16 +72,36 @@ class Progress {
     if (!silent_) console_.write_line();
   }
   void step(int i) {
-    if (!silent_) console_.write_line("Step:" + general_form(i));
+    if (silent_) return;
+    Line line("Step:");
+    line.end = write_general_form(i, line.end);
+    line.write(console_);
   }
   void eigenvalue(int n, double value) {
-    if (!silent_) console_.write_line("E(" + general_form(n) + ") = " + general_form(value));
+    if (silent_) return;
+    Line line("E(");
+    line.end = write_general_form(n, line.end);
+    line.add(") = ");
+    line.end = write_general_form(value, line.end);
+    line.write(console_);
   }
   void eigenvector(int j) {
-    if (!silent_) console_.write_line("Processing eigenvector" + general_form(j));
+    if (silent_) return;
+    Line line("Processing eigenvector");
+    line.end = write_general_form(j, line.end);
+    line.write(console_);
   }
 
  private:
+  /// Room for a text of up to 30 characters and two numbers in the general form.
+  struct Line {
+    explicit Line(std::string_view text) { add(text); }
+    void add(std::string_view text) { end = std::copy(text.begin(), text.end(), end); }
+    void write(Console& console) const { console.write_line({buffer, static_cast<std::size_t>(end - buffer)}); }
+    char buffer[32 + 2 * kLongestGeneralForm];
+    char* end = buffer;
+  };
+
   Console& console_;
   bool silent_;
 };
