@@ -39,6 +39,7 @@ struct Transition {
   std::int16_t lower_level = 0;  // a(i): the level in the three decimals of the code
   std::int16_t upper_level = 0;  // b(i): the level before the point
   float intensity = 0;
+  bool operator==(const Transition&) const = default;
 };
 
 /// The levels and transitions of a data set in single precision. Level tables are indexed from 1
@@ -57,6 +58,7 @@ struct LevelTables {
   float fz_bottom = 0;  // F(NF) = -N/2
   std::int16_t transition_count = 0;  // T
   std::vector<Transition> transitions;  // T entries in line-file order
+  bool operator==(const LevelTables&) const = default;
 };
 
 /// Which diagram is drawn: levels placed by energy or by total Fz.
