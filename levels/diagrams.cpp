@@ -52,7 +52,8 @@ void draw_diagram(GraphicsScreen& screen, const DiagramLayout& layout) {
 }
 
 /// The finished diagram shown, then any key awaited (no echo, no beep); the command loop brings
-/// the text screen back.
+/// the text screen back. The diagram is shown as the picture file named by the data set and the
+/// suffix, in the current folder.
 void show_diagram(Krv6& krv6, std::string_view picture_suffix) {
   write_png(krv6.screen, krv6.data_set_name + std::string(picture_suffix));
   krv6.console.read_key();

@@ -160,6 +160,9 @@ TEST(rd, a_failing_read_ends_in_the_trap_and_keeps_the_tables_loaded_before) {
     EXPECT_NE(screen.find("Enter data set name:  BAD\n"), std::string::npos);
     EXPECT_NE(screen.find("\f\nError encountered!  Did you read in all needed files?\n"), std::string::npos) << screen;
     EXPECT_TRUE(reason.starts_with("krv6: BAD.")) << reason;
+    if (spoiling.spoil == remove_line_file) {  // the line file is opened before its name is shown
+      EXPECT_NE(screen.find("Reading in file BAD.3\n" + std::string("\f")), std::string::npos) << screen;
+    }
     EXPECT_TRUE(session.krv6.levels == reference.krv6.levels);
 
     reference.console.add_input(" ");
