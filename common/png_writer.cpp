@@ -1,15 +1,12 @@
 #include "png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data_file.h"
 #include "failure.h"
 
 namespace krv {
@@ -53,77 +50,12 @@ std::vector<std::uint8_t> encode_png(const GraphicsScreen& screen, const std::st
   return bytes;
 }
 
-// The file is replaced the way the data files are: written whole to a temporary beside it,
-// closed, then renamed over the old one.
-
-/// Closes a descriptor and removes the temporary file unless it was renamed to the target.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(const std::string& target) : path_(target + ".tmp-XXXXXX") {
-    fd_ = ::mkstemp(path_.data());
-    if (fd_ < 0) throw file_failure(target, errno);
-  }
-  ~TemporaryFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  int fd() const { return fd_; }
-  /// Closes the descriptor; errno is set when it fails (some file systems report a full disk here).
-  bool close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-  bool rename_to(const std::string& target) {
-    renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
-    return renamed_;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool renamed_ = false;
-};
-
-/// write() until everything is written; false with errno set on failure.
-bool write_all(int fd, const std::vector<std::uint8_t>& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t count = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(count);
-  }
-  return true;
-}
-
-/// The mode the new file gets: the old file's when one is replaced, else 0666 less the umask
-/// (mkstemp itself gives 0600).
-mode_t mode_for(const std::string& target) {
-  struct stat old_file {};
-  if (::stat(target.c_str(), &old_file) == 0) return old_file.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
 
 }  // namespace
 
 void write_png(const GraphicsScreen& screen, const std::filesystem::path& path) {
-  const std::string name = path.string();
-  const std::vector<std::uint8_t> bytes = encode_png(screen, name);
-  TemporaryFile temporary(name);
-  const bool written = write_all(temporary.fd(), bytes) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
-                       temporary.close() && temporary.rename_to(name);
-  if (!written) {
-    const int error = errno;  // taken before the temporary's removal can change it
-    throw file_failure(name, error);
-  }
+  const std::vector<std::uint8_t> bytes = encode_png(screen, path.string());
+  replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 }  // namespace krv

@@ -19,9 +19,6 @@ constexpr int kLastRow = GraphicsScreen::kHeight - 1;
 /// The dotted zero line has a dot in every eighth column: 80 dots.
 constexpr int kZeroLineSpacing = 8;
 
-/// A single-precision value in a mask, as the masked form of a single value rounds it.
-std::string masked_single(std::string_view mask, float value) { return masked_form(mask, static_cast<double>(value)); }
-
 /// A finite single-precision result of the vertical mapping, or a Failure.
 float finite(float value, std::string_view what) {
   if (!std::isfinite(value)) throw Failure(std::string(what) + ": arithmetic overflow");
@@ -36,7 +33,7 @@ Segment on_screen(int x1, int y1, int x2, int y2) {
 
 std::string window_text(float threshold1, float threshold2) {
   if (threshold1 == 0 && threshold2 == 0) return "All lines plotted.";
-  return "Intensity range:" + masked_single("##.#####", threshold1) + " - " + masked_single("##.#####", threshold2);
+  return "Intensity range:" + masked_form("##.#####", threshold1) + " - " + masked_form("##.#####", threshold2);
 }
 
 void draw_diagram(GraphicsScreen& screen, const DiagramLayout& layout) {
