@@ -8,7 +8,6 @@
 #include "krv6.h"
 #include "number_form.h"
 #include "plot_screen.h"
-#include "png_writer.h"
 
 namespace krv::levels {
 
@@ -18,12 +17,6 @@ constexpr int kLastColumn = GraphicsScreen::kWidth - 1;
 constexpr int kLastRow = GraphicsScreen::kHeight - 1;
 /// The dotted zero line has a dot in every eighth column: 80 dots.
 constexpr int kZeroLineSpacing = 8;
-
-/// A finite single-precision result of the vertical mapping, or a Failure.
-float finite(float value, std::string_view what) {
-  if (!std::isfinite(value)) throw Failure(std::string(what) + ": arithmetic overflow");
-  return value;
-}
 
 /// A line end moved to the nearest screen edge, as the diagram's lines are drawn.
 Segment on_screen(int x1, int y1, int x2, int y2) {
@@ -48,11 +41,10 @@ void draw_diagram(GraphicsScreen& screen, const DiagramLayout& layout) {
   for (const Segment& line : layout.transitions) screen.draw_line(line.x1, line.y1, line.x2, line.y2);
 }
 
-/// The finished diagram shown, then any key awaited (no echo, no beep); the command loop brings
-/// the text screen back. The diagram is shown as the picture file named by the data set and the
-/// suffix, in the current folder.
+/// The finished diagram shown (and written as the picture named by the data set and the suffix),
+/// then any key awaited (no echo, no beep); the command loop brings the text screen back.
 void show_diagram(Krv6& krv6, std::string_view picture_suffix) {
-  write_png(krv6.screen, krv6.data_set_name + std::string(picture_suffix));
+  krv6.console.show_graphics(krv6.screen, krv6.data_set_name + std::string(picture_suffix));
   krv6.console.read_key();
 }
 
@@ -73,17 +65,27 @@ void plot_levels(Krv6& krv6, DiagramMode mode, const std::array<float, kMaxLevel
 
 // ---- geometry -------------------------------------------------------------------------------
 
+// Every single-precision step is checked on its own: an infinity or a NaN must never reach a row.
+
 VerticalScale vertical_scale(float top, float bottom) {
-  const float span = finite(bottom - top, "level range");
+  const float span = bottom - top;
+  checked(span, "level range");
   if (span == 0) throw Failure("level range: division by zero (no levels loaded, or all levels equal)");
   VerticalScale scale;
-  scale.s = finite(kDiagramHeight / span, "level scale");
-  scale.c = finite(kTopMargin - finite(top * scale.s, "level scale"), "level scale");
+  scale.s = kDiagramHeight / span;
+  checked(scale.s, "level scale");
+  const float top_row_offset = top * scale.s;
+  checked(top_row_offset, "level scale");
+  scale.c = kTopMargin - top_row_offset;
+  checked(scale.c, "level scale");
   return scale;
 }
 
 std::int16_t row_of(float u, const VerticalScale& scale) {
-  const float y = finite(std::round(finite(u * scale.s, "level row") + scale.c), "level row");
+  const float offset = u * scale.s;
+  checked(offset, "level row");
+  const float y = std::round(offset + scale.c);
+  checked(y, "level row");
   if (y < -32768 || y > 32767) throw Failure("level row: overflow");
   return static_cast<std::int16_t>(y);
 }

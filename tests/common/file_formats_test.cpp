@@ -66,6 +66,12 @@ TEST(parameter_file, read_back_in_both_precisions) {
   EXPECT_EQ(single.spectrometer_mhz, 100.0f);
   EXPECT_EQ(single.basis[3][1], -.5f);
   EXPECT_EQ(single.block_size[0], 0.0f);  // not read: the info file gives the sizes
+
+  // The plotting program reads the spin count and the frequency only: the rest may be missing.
+  test::write_file("AB.0", " 2 \r\n 300 \r\n");
+  const SingleParameterSet frequency = read_parameter_file<float>("AB.0", ParameterExtent::through_frequency);
+  EXPECT_EQ(frequency.spectrometer_mhz, 300.0f);
+  EXPECT_EQ(frequency.shift_hz[1], 0.0f);
 }
 
 TEST(info_file, read_back_in_both_precisions) {

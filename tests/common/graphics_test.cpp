@@ -26,6 +26,7 @@
 #include "graphics_screen.h"
 #include "png_writer.h"
 #include "screen_font.h"
+#include "decoded_png.h"
 #include "test_support.h"
 
 namespace krv {
@@ -377,36 +378,9 @@ TEST(braille, an_empty_screen_is_blank_braille_and_no_room_gives_no_lines) {
 
 // ---- PNG picture ----
 
-struct Decoded {
-  png_uint_32 width = 0, height = 0;
-  std::vector<std::uint8_t> rgb;
-  std::array<std::uint8_t, 3> colour(int x, int y) const {
-    const std::size_t at = (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x)) * 3;
-    return {rgb[at], rgb[at + 1], rgb[at + 2]};
-  }
-};
-
-Decoded decode(const fs::path& path) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  Decoded decoded;
-  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-    ADD_FAILURE() << "not a PNG: " << image.message;
-    return decoded;
-  }
-  image.format = PNG_FORMAT_RGB;
-  decoded.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (png_image_finish_read(&image, nullptr, decoded.rgb.data(), 0, nullptr) == 0) {
-    ADD_FAILURE() << "PNG not decoded: " << image.message;
-    return decoded;
-  }
-  decoded.width = image.width;
-  decoded.height = image.height;
-  return decoded;
-}
-
-constexpr std::array<std::uint8_t, 3> kBlack{0, 0, 0};
-constexpr std::array<std::uint8_t, 3> kYellow{0xFF, 0xFF, 0x55};
+using test::decode_png;
+using test::kBlack;
+using test::kYellow;
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;
@@ -422,7 +396,7 @@ TEST(png_writer, picture_is_640_by_200_yellow_on_black_in_one_bit_palette_form) 
   screen.write_text(2, 2, "PPM");
   write_png(screen, "plot.png");
 
-  const Decoded picture = decode("plot.png");
+  const test::DecodedPng picture = decode_png("plot.png");
   ASSERT_EQ(picture.width, 640u);
   ASSERT_EQ(picture.height, 200u);
   for (int y = 0; y < kH; ++y) {
@@ -448,7 +422,7 @@ TEST(png_writer, an_existing_picture_is_replaced_whole) {
   second.set_pixel(5, 6);
   write_png(second, "plot.png");
 
-  const Decoded picture = decode("plot.png");
+  const test::DecodedPng picture = decode_png("plot.png");
   ASSERT_EQ(picture.width, 640u);
   EXPECT_EQ(picture.colour(5, 6), kYellow);
   EXPECT_EQ(picture.colour(0, 0), kBlack);

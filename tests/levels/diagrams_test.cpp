@@ -95,6 +95,9 @@ TEST(diagrams, one_spin_two_bars_centred_on_column_320) {
   EXPECT_EQ(session.krv6.level_row[1], 20);
   EXPECT_EQ(session.krv6.level_row[2], 180);
   EXPECT_TRUE(shows_text(fz, 2, 2, "Fz-level diagram--"));
+  ASSERT_EQ(session.console.graphics_shown(), 1);  // the diagram shown is the one drawn
+  EXPECT_TRUE(*session.console.graphics() == fz);
+  EXPECT_EQ(session.console.picture_name(), "TEST.fz.png");
 
   const GraphicsScreen& energy = session.draw("EN");
   EXPECT_EQ(session.krv6.level_row[2], 20);
@@ -102,6 +105,7 @@ TEST(diagrams, one_spin_two_bars_centred_on_column_320) {
   EXPECT_EQ(bars_in_row(energy, 20), bar);
   EXPECT_EQ(bars_in_row(energy, 180), bar);
   EXPECT_TRUE(shows_text(energy, 2, 2, "Energy level diagram--"));
+  EXPECT_EQ(session.console.picture_name(), "TEST.en.png");
   // Energy 0 lies at 20 + 70 × 1.6 = 132: the only other row drawn, 80 dots.
   EXPECT_EQ(rows_drawn(energy, 17), (std::vector<int>{20, 132, 180}));
   EXPECT_TRUE(zero_line_on(energy, 132));
