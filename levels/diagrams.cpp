@@ -86,8 +86,7 @@ std::int16_t row_of(float u, const VerticalScale& scale) {
   checked(offset, "level row");
   const float y = std::round(offset + scale.c);
   checked(y, "level row");
-  if (y < -32768 || y > 32767) throw Failure("level row: overflow");
-  return static_cast<std::int16_t>(y);
+  return static_cast<std::int16_t>(plotting::pixel_coordinate(y, "level row"));
 }
 
 bool inside_window(float r, float threshold1, float threshold2) {
