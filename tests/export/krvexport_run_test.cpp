@@ -2,7 +2,9 @@
 // suite's own programs: the files it names, its exit status, and its one line on standard error
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,24 +30,38 @@ TEST(krvexport_run, exports_a_calculated_ab_system_and_names_the_files) {
   EXPECT_EQ(run.out, "AB.jdx\nAB.csv\n");
   EXPECT_EQ(run.err, "");
 
-  // Four lines of an AB quartet in falling frequency, their intensities adding up to two spins.
+  // The AB quartet in falling frequency: 20 Hz between the shifts, J = 7 Hz, D = sqrt(20^2 + 7^2);
+  // the lines lie at 410 +- (D +- J) / 2 Hz, the inner ones of intensity (1 + J/D) / 2, the outer
+  // ones (1 - J/D) / 2.
+  const double d = std::sqrt(20.0 * 20.0 + 7.0 * 7.0);
+  struct Line {
+    int upper, lower;
+    double hz, intensity;
+  };
+  const Line quartet[] = {
+      {3, 1, 410 + (d + 7) / 2, (1 - 7 / d) / 2},
+      {4, 2, 410 + (d - 7) / 2, (1 + 7 / d) / 2},
+      {2, 1, 410 - (d - 7) / 2, (1 + 7 / d) / 2},
+      {4, 3, 410 - (d + 7) / 2, (1 - 7 / d) / 2},
+  };
   const std::vector<std::string> rows = lines_of("AB.csv");
   ASSERT_EQ(rows.size(), 5u);
-  double previous = 1e300, total = 0;
-  for (std::size_t r = 1; r < rows.size(); ++r) {
-    std::vector<double> values;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = rows[r].find(',', start)) != std::string::npos; start = comma + 1) {
-      values.push_back(std::stod(rows[r].substr(start, comma - start)));
-    }
-    values.push_back(std::stod(rows[r].substr(start)));
-    ASSERT_EQ(values.size(), 6u) << rows[r];
-    EXPECT_LE(values[3], previous);
-    EXPECT_GT(values[1], values[2]);
-    previous = values[3];
-    total += values[5];
+  EXPECT_EQ(rows[0], "line,upper,lower,frequency_hz,shift_ppm,intensity");
+  for (std::size_t r = 0; r < 4; ++r) {
+    SCOPED_TRACE(rows[r + 1]);
+    std::istringstream in(rows[r + 1]);
+    int line = 0, upper = 0, lower = 0;
+    double hz = 0, ppm = 0, intensity = 0;
+    char c1, c2, c3, c4, c5;
+    in >> line >> c1 >> upper >> c2 >> lower >> c3 >> hz >> c4 >> ppm >> c5 >> intensity;
+    ASSERT_TRUE(in && c1 == ',' && c2 == ',' && c3 == ',' && c4 == ',' && c5 == ',');
+    EXPECT_EQ(line, static_cast<int>(r + 1));
+    EXPECT_EQ(upper, quartet[r].upper);
+    EXPECT_EQ(lower, quartet[r].lower);
+    EXPECT_NEAR(hz, quartet[r].hz, 1e-9);
+    EXPECT_NEAR(ppm, quartet[r].hz / 400, 1e-11);
+    EXPECT_NEAR(intensity, quartet[r].intensity, 1e-9);
   }
-  EXPECT_NEAR(total, 2, 1e-9);
   EXPECT_EQ(lines_of("AB.jdx").back(), "##END=");
 }
 
