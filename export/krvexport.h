@@ -115,8 +115,8 @@ FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptio
 /// of the grid, in double precision: each line peaks at its intensity and has half of it at half
 /// a linewidth from its frequency. No tail is cut: every line reaches every point. The lines
 /// near a stretch of the grid are summed point by point; the others, whose sum is smooth over
-/// that stretch, through its Chebyshev interpolant, which agrees with their sum to about 1e-13
-/// of their height.
+/// that stretch, through its Chebyshev interpolant, which agrees with their direct sum to
+/// rounding.
 std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
                                    const FrequencyGrid& grid);
 

@@ -75,8 +75,9 @@ FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptio
 // others lie at least a box width away, so that their sum is an analytic function over the box
 // whose nearest singularities (at frequency ± i half-width) are three half-box-widths from its
 // centre or further. That sum is formed exactly at kNodes Chebyshev points of the box and
-// interpolated: its Chebyshev coefficients fall by (3 + sqrt 8)^-k, and after kNodes terms the
-// interpolant agrees with the direct sum to about 1e-13 of the lines' height.
+// interpolated: its Chebyshev coefficients fall by (3 + sqrt 8)^-k at least, and after kNodes
+// terms the interpolant agrees with the direct sum to rounding (about 1e-14 of the spectrum's
+// maximum for 3003 lines and linewidths from 0.01 to 300 Hz, against a long-double sum).
 
 namespace {
 

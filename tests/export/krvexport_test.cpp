@@ -241,7 +241,8 @@ TEST(lorentzian, agrees_with_the_direct_sum_of_many_lines) {
     const double largest = *std::max_element(direct.begin(), direct.end());
     double worst = 0;
     for (std::size_t j = 0; j < direct.size(); ++j) worst = std::max(worst, std::fabs(fast[j] - direct[j]));
-    EXPECT_LE(worst, 1e-12 * largest);
+    // Measured: below 2e-14 of the maximum; a missing Chebyshev term shows as 1e-12 or more.
+    EXPECT_LE(worst, 1e-13 * largest);
   }
 }
 

@@ -5,7 +5,7 @@
 # Exit 77 (skipped) only when Node itself is missing; a missing reader is installed from the
 # lockfile with `npm ci`, and its failure to install fails the test.
 set -eu
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "${0%/*}" && pwd)
 if ! command -v node >/dev/null 2>&1; then
   echo "run_reader_test.sh: node is not installed; the JCAMP-DX reader test is skipped"
   exit 77
