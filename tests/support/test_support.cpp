@@ -102,13 +102,6 @@ std::string first_lines(const fs::path& path, std::size_t count) {
   return bytes;
 }
 
-const ErrorTrapText kKrv1Trap{"krv1", {"Error encountered!"}};
-const ErrorTrapText kKrv2Trap{"krv2",
-                              {"Error encountered!  Cannot continue.  Will return to main I/O routine.",
-                               "Be sure that required files exist."},
-                              kPauseScreen + "\n"};
-const ErrorTrapText kKrv3Trap{"krv3", {"Error encountered!  Can't continue.  Will return to main I/O routine."}};
-
 std::string ErrorTrapText::screen(bool pause_waits) const {
   std::string text = "\n\a";
   for (const std::string& line : lines) text += line + "\n";

@@ -94,17 +94,21 @@ struct ErrorTrapText {
 inline const std::string kKrv1Prompt = "\f\nCommand ('ME' for menu): ";
 inline const std::string kKrv1End = "\f\nEnd of run.  Returning control to system.\n";
 
-extern const ErrorTrapText kKrv1Trap;
-extern const ErrorTrapText kKrv2Trap;  // KRV2's pauses end with one more empty line
-extern const ErrorTrapText kKrv3Trap;
+inline const ErrorTrapText kKrv1Trap{"krv1", {"Error encountered!"}};
+inline const ErrorTrapText kKrv2Trap{"krv2",
+                                     {"Error encountered!  Cannot continue.  Will return to main I/O routine.",
+                                      "Be sure that required files exist."},
+                                     kPauseScreen + "\n"};  // KRV2's pauses end with one more empty line
+inline const ErrorTrapText kKrv3Trap{"krv3",
+                                     {"Error encountered!  Can't continue.  Will return to main I/O routine."}};
 
 /// A trap a test expects to have run.
 struct ExpectedTrap {
   const ErrorTrapText& trap;
   std::string reason;        // exactly as standard error shows it after "<program>: "
   bool pause_waits = false;  // the pause flag is 0
-  std::string before;        // what the screen shows just before the trap
-  std::string after;         // what it shows after the trap, to its end (KRV1's next prompt ...)
+  std::string before{};      // what the screen shows just before the trap
+  std::string after{};       // what it shows after the trap, to its end (KRV1's next prompt ...)
 };
 
 /// Expects the screen to end with `before`, the trap's text and `after`, and standard error to
