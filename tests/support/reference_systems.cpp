@@ -267,4 +267,19 @@ std::vector<LineEntryOf<double>> read_line_entries(const std::string& file_name)
   return entries;
 }
 
+void expect_reference_spectrum(const std::vector<LineEntryOf<double>>& entries, const ReferenceSystem& system) {
+  const std::vector<ReferenceLine> expected = reference_spectrum(system);
+  ASSERT_EQ(entries.size(), expected.size());
+  double total = 0;
+  for (std::size_t e = 0; e < entries.size(); ++e) {
+    const StatePair pair = decode_transition_code(static_cast<float>(entries[e].code));
+    EXPECT_EQ(pair.lower, expected[e].lower) << "entry " << e;
+    EXPECT_EQ(pair.upper, expected[e].upper) << "entry " << e;
+    EXPECT_NEAR(entries[e].frequency, expected[e].frequency, 1e-9) << "entry " << e;
+    EXPECT_NEAR(entries[e].intensity, expected[e].intensity, 1e-9) << "entry " << e;
+    total += entries[e].intensity;
+  }
+  EXPECT_NEAR(total, system.spins(), 1e-9);
+}
+
 }  // namespace krv::test

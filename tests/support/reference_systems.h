@@ -11,6 +11,7 @@
 // write_hamiltonian_data_set(), write_diagonalised_data_set()
 //                        a data set as HA leaves it, or as KRV2 leaves it, through the file modules
 // read_line_entries()    a line file in double precision, entry by entry
+// expect_reference_spectrum()  a line file against the reference spectrum
 #pragma once
 
 #include <string>
@@ -135,5 +136,10 @@ void write_diagonalised_data_set(const std::string& name, const ReferenceSystem&
 
 /// Every entry of a line file, read in double precision until the file ends.
 std::vector<LineEntryOf<double>> read_line_entries(const std::string& file_name);
+
+/// Expects the entries of a line file to be reference_spectrum(system), entry by entry: the state
+/// pair (decoded as the readers of the line file decode it), the frequency and the intensity to
+/// 1e-9; and the intensities to add up to the spin count.
+void expect_reference_spectrum(const std::vector<LineEntryOf<double>>& entries, const ReferenceSystem& system);
 
 }  // namespace krv::test
