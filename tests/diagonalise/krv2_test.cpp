@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,22 +158,15 @@ TEST_P(krv2_trap_pause, missing_sub_block_file_stops_there_and_returns_to_krv1) 
 INSTANTIATE_TEST_SUITE_P(pause_flag, krv2_trap_pause, testing::Values(std::int16_t{0}, std::int16_t{1}));
 
 TEST(krv2_trap, refuses_what_it_cannot_read) {
-  const auto replace_line = [](const std::string& file, std::size_t index, const char* text) {
-    write_file(file, test::with_line_replaced(file, index, text));
-  };
-  struct Case {
-    const char* what;
-    std::function<void()> spoil;
-    const char* reason;
-  };
-  const Case cases[] = {
+  using test::replace_line;
+  const test::Damage cases[] = {
       {"no info file", [] { fs::remove("TEST.inf"); }, "TEST.inf: No such file or directory"},
-      {"spin count 0", [&] { replace_line("TEST.inf", 0, " 0 "); }, "TEST.inf: spin count 0 outside 1..7"},
-      {"spin count 8", [&] { replace_line("TEST.inf", 0, " 8 "); }, "TEST.inf: spin count 8 outside 1..7"},
-      {"sub-block of 1 function", [&] { replace_line("TEST.2", 0, " 1 "); }, "TEST.2: sub-block size 1 outside 2..35"},
-      {"sub-block of 36 functions", [&] { replace_line("TEST.2", 0, " 36 "); },
+      {"spin count 0", [] { replace_line("TEST.inf", 0, " 0 "); }, "TEST.inf: spin count 0 outside 1..7"},
+      {"spin count 8", [] { replace_line("TEST.inf", 0, " 8 "); }, "TEST.inf: spin count 8 outside 1..7"},
+      {"sub-block of 1 function", [] { replace_line("TEST.2", 0, " 1 "); }, "TEST.2: sub-block size 1 outside 2..35"},
+      {"sub-block of 36 functions", [] { replace_line("TEST.2", 0, " 36 "); },
        "TEST.2: sub-block size 36 outside 2..35"},
-      {"sub-block file ends early", [] { write_file("TEST.2", test::first_lines("TEST.2", 5)); },
+      {"sub-block file ends early", [] { test::cut_after_line("TEST.2", 5); },
        "TEST.2: end of file before a value"},
       {"overflow in the solver",
        [] {
@@ -184,12 +176,12 @@ TEST(krv2_trap, refuses_what_it_cannot_read) {
        },
        "reduction to tridiagonal form: arithmetic overflow"},
   };
-  for (const Case& c : cases) {
+  for (const test::Damage& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     write_abx_data_set();
     const std::string block3 = read_file("TEST.3");
-    c.spoil();
+    c.apply();
     const Outcome r = run_to_hand_over(Handover{1, 0, "TEST"}, "");
     EXPECT_EQ(r.handed_over_to, "krv1");
     EXPECT_FALSE(fs::exists("scratch.nmr"));

@@ -126,11 +126,11 @@ TEST(basis_command, one_spin_generated_and_displayed) {
 }
 
 TEST(basis_command, printed_copy_of_the_display) {
-  test::TempFolder folder;
+  TempFolder folder;
   Session session("YYY", kPausesSuppressed);
   session.krv1.spins.spin_count = 1;
   set_up_basis(session.krv1);
-  EXPECT_EQ(test::read_file("printer.prn"),
+  EXPECT_EQ(read_file("printer.prn"),
             "\r\n\r\nThe spin basis functions:\r\n"
             "\r\nZ-expectation value =  .5 \r\n\r\n"
             "      #       Function\r\n     --       --------\r\n      1       +\r\n"

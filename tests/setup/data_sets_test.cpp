@@ -14,14 +14,9 @@
 namespace krv::setup {
 namespace {
 
-using krv::test::lines_of;
-using krv::test::read_file;
-using krv::test::TempFolder;
-using krv::test::write_file;
-
 /// Three spins with values that need many digits, both signs and an exponent.
 SpinSystem three_spins() {
-  SpinSystem spins = generated_basis(3);
+  SpinSystem spins = uncoupled_spins(3);
   spins.spectrometer_mhz = 360.137;
   spins.shift_ppm = {0, 7.265, -0.125, 123.456789012345};
   spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = -12.5;
@@ -115,7 +110,7 @@ TEST(read_data_set, restores_what_was_saved) {
   // Read into a five-spin system: what lies beyond three spins keeps its old content.
   Session session("RT\n\n");
   SpinSystem& spins = session.krv1.spins;
-  spins = generated_basis(5);
+  spins = uncoupled_spins(5);
   spins.spectrometer_mhz = 90;
   for (int i = 1; i <= 5; ++i) {
     spins.shift_ppm[i] = -i;
@@ -168,37 +163,38 @@ TEST(read_data_set, damaged_file_fails_and_keeps_the_spin_system) {
   const SpinSystem good_spins = save(three_spins(), "GOOD");
   const std::size_t good_lines = lines_of("GOOD.0").size();
   ASSERT_EQ(good_lines, 2u + 6 + 3 + 24 + 4);
-  struct Case {
-    const char* what;
-    std::string content;  // none: no file at all
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"missing", "", "BAD.0: No such file or directory"},
-      {"truncated in the basis table", test::first_lines("GOOD.0", 20), "BAD.0: end of file before a value"},
-      {"truncated after the spin count", test::first_lines("GOOD.0", 1), "BAD.0: end of file before a value"},
-      {"text where a number belongs", test::with_line_replaced("GOOD.0", 4, "abc"), "BAD.0: not a number: abc"},
-      {"spin count 9", spin_count_file(" 9 "), "BAD.0: spin count 9 outside 1..7"},
-      {"spin count 8", spin_count_file(" 8 "), "BAD.0: spin count 8 outside 1..7"},
-      {"spin count 0", spin_count_file(" 0 "), "BAD.0: spin count 0 outside 1..7"},
-      {"spin count -1", spin_count_file("-1 "), "BAD.0: spin count -1 outside 1..7"},
-      {"spin count beyond 16 bits", spin_count_file(" 40000 "), "BAD.0: overflow: 40000"},
-      {"block sizes beyond the basis table", test::with_line_replaced("GOOD.0", good_lines - 1, " 200 "),
+  // BAD.0 is GOOD.0 damaged, or a file of its own.
+  const auto from_good = [] { std::filesystem::copy_file("GOOD.0", "BAD.0"); };
+  using test::cut_after_line;
+  using test::replace_line;
+  const test::Damage cases[] = {
+      {"missing", [] {}, "BAD.0: No such file or directory"},
+      {"truncated in the basis table", [&] { from_good(); cut_after_line("BAD.0", 20); },
+       "BAD.0: end of file before a value"},
+      {"truncated after the spin count", [&] { from_good(); cut_after_line("BAD.0", 1); },
+       "BAD.0: end of file before a value"},
+      {"text where a number belongs", [&] { from_good(); replace_line("BAD.0", 4, "abc"); }, "BAD.0: not a number: abc"},
+      {"spin count 9", [] { write_file("BAD.0", spin_count_file(" 9 ")); }, "BAD.0: spin count 9 outside 1..7"},
+      {"spin count 8", [] { write_file("BAD.0", spin_count_file(" 8 ")); }, "BAD.0: spin count 8 outside 1..7"},
+      {"spin count 0", [] { write_file("BAD.0", spin_count_file(" 0 ")); }, "BAD.0: spin count 0 outside 1..7"},
+      {"spin count -1", [] { write_file("BAD.0", spin_count_file("-1 ")); }, "BAD.0: spin count -1 outside 1..7"},
+      {"spin count beyond 16 bits", [] { write_file("BAD.0", spin_count_file(" 40000 ")); }, "BAD.0: overflow: 40000"},
+      {"block sizes beyond the basis table", [&] { from_good(); replace_line("BAD.0", good_lines - 1, " 200 "); },
        "BAD.0: sub-block size 200 is not a whole number from 0 to 35"},
-      {"negative block size", test::with_line_replaced("GOOD.0", good_lines - 2, "-1 "),
+      {"negative block size", [&] { from_good(); replace_line("BAD.0", good_lines - 2, "-1 "); },
        "BAD.0: sub-block size-1 is not a whole number from 0 to 35"},
   };
-  for (const Case& c : cases) {
+  for (const test::Damage& c : cases) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("BAD.0");
-    if (!c.content.empty()) write_file("BAD.0", c.content);
+    c.apply();
     Session session("BAD\n", {.data_set = "GOOD"});
     session.krv1.spins = good_spins;
     try {
       read_data_set(session.krv1);
       ADD_FAILURE() << "no Failure";
     } catch (const Failure& failure) {
-      EXPECT_STREQ(failure.what(), c.reason);
+      EXPECT_EQ(failure.what(), c.reason);
     }
     EXPECT_TRUE(same(session.krv1.spins, good_spins));
     EXPECT_EQ(session.krv1.data_set_name, "BAD");

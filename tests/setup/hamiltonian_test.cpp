@@ -19,13 +19,7 @@
 namespace krv::setup {
 namespace {
 
-using krv::test::lines_of;
-using krv::test::read_file;
-using krv::test::ReferenceSystem;
-using krv::test::TempFolder;
-using krv::test::write_file;
-
-/// A three-spin system of the test's own, for hand-worked elements.
+/// A spin system of the test's own, shifts in Hz, for elements worked out by hand.
 SpinSystem spins_in_hz(const std::vector<double>& shift_hz, const std::vector<test::Coupling>& couplings = {}) {
   return krv1_spins(ReferenceSystem{"", 100, shift_hz, couplings});
 }

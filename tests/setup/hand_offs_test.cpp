@@ -13,9 +13,6 @@
 namespace krv::setup {
 namespace {
 
-using krv::test::read_file;
-using krv::test::TempFolder;
-
 /// The data-set name the hand-over file held at start-up.
 const SessionStart kOldSet{.data_set = "OLDSET"};
 

@@ -29,7 +29,7 @@ TEST(krv1_loop, menu_waits_even_with_the_pause_flag_on) {
 }
 
 TEST(krv1_loop, error_trap_returns_to_the_prompt) {
-  test::TempFolder folder;
+  TempFolder folder;
   std::filesystem::create_directory("printer.prn");  // the printer cannot be written: a printer fault
   Session session("FF\nQT");
   const std::string err = test::stderr_of([&] { run_krv1(session.krv1); });
@@ -43,10 +43,10 @@ TEST(krv1_loop, error_trap_returns_to_the_prompt) {
 }
 
 TEST(krv1_loop, form_feed_goes_to_the_printer_only) {
-  test::TempFolder folder;
+  TempFolder folder;
   Session session("");
   EXPECT_TRUE(run_command(session.krv1, "FF"));
-  EXPECT_EQ(test::read_file("printer.prn"), "\f");
+  EXPECT_EQ(read_file("printer.prn"), "\f");
   EXPECT_EQ(session.console.screen(), "");
 }
 

@@ -4,7 +4,7 @@
 // Session             a KRV1 on the in-memory console
 // kPausesSuppressed   a session started with the pause flag 1
 // krv1_spins()        a reference system as KRV1's spin system
-// generated_basis()   n spins with nothing but the generated basis
+// uncoupled_spins()   n spins at 0 Hz with the generated basis
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,11 @@ namespace krv::setup {
 using test::kKrv1End;
 using test::kKrv1Prompt;
 using test::kPauseScreen;
+using test::lines_of;
+using test::read_file;
+using test::ReferenceSystem;
+using test::TempFolder;
+using test::write_file;
 
 /// How a session starts. KRV1 starts with both flags 0 and takes only the data-set name over
 /// from the hand-over file; a test may then suppress the pauses (pause flag 1).
@@ -66,7 +71,7 @@ inline SpinSystem krv1_spins(const test::ReferenceSystem& system, ShiftsInHz shi
 }
 
 /// n uncoupled spins at 0 Hz with the generated basis: a spin system whose values a test sets.
-inline SpinSystem generated_basis(int n) {
+inline SpinSystem uncoupled_spins(int n) {
   return krv1_spins(test::uncoupled(std::vector<double>(static_cast<std::size_t>(n), 0.0)));
 }
 

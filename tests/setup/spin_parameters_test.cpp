@@ -234,11 +234,11 @@ TEST(parameter_display, two_spins_screen_and_stored_shifts_in_hz) {
 }
 
 TEST(parameter_display, printed_copy) {
-  test::TempFolder folder;
+  TempFolder folder;
   Session session("Y\nN", kPausesSuppressed);
   session.krv1.spins = two_spins_at_100_mhz();
   display_parameters(session.krv1);
-  EXPECT_EQ(test::read_file("printer.prn"), printed({
+  EXPECT_EQ(read_file("printer.prn"), printed({
                                                 "Instrument frequency (MHz) =  100 ",
                                                 "",
                                                 " 2 nuclear spins",

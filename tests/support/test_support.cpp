@@ -86,20 +86,20 @@ std::string stderr_of(const std::function<void()>& body) {
   return testing::internal::GetCapturedStderr();
 }
 
-std::string with_line_replaced(const fs::path& path, std::size_t index, std::string_view text) {
+void replace_line(const fs::path& path, std::size_t index, std::string_view text) {
   std::vector<std::string> lines = lines_of(path);
   if (index >= lines.size()) ADD_FAILURE() << path << " has no line " << index;
   std::string bytes;
   for (std::size_t i = 0; i < lines.size(); ++i) bytes += (i == index ? std::string(text) : lines[i]) + "\r\n";
-  return bytes;
+  write_file(path, bytes);
 }
 
-std::string first_lines(const fs::path& path, std::size_t count) {
+void cut_after_line(const fs::path& path, std::size_t count) {
   std::vector<std::string> lines = lines_of(path);
   if (count >= lines.size()) ADD_FAILURE() << path << " has no more than " << count << " lines";
   std::string bytes;
   for (std::size_t i = 0; i < count && i < lines.size(); ++i) bytes += lines[i] + "\r\n";
-  return bytes;
+  write_file(path, bytes);
 }
 
 std::string ErrorTrapText::screen(bool pause_waits) const {

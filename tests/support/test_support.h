@@ -7,7 +7,7 @@
 // transcript()   an expected screen text kept in tests/transcripts
 // run_until_handover()  a program run against the in-memory console until it hands over
 // stderr_of()    what a piece of code writes on standard error
-// with_line_replaced(), first_lines()  a data file's text, edited to spoil it
+// replace_line(), cut_after_line(), Damage  data files damaged on purpose
 // kPauseScreen   the pause as the screen shows it when it waits
 // kKrv1Prompt, kKrv1End  KRV1's prompt and its last screen
 // ErrorTrapText, kKrv1Trap, ..  the error traps as the programs show them
@@ -72,10 +72,17 @@ HandoverOutcome run_until_handover(const std::string& input,
 /// What `body` writes on standard error.
 std::string stderr_of(const std::function<void()>& body);
 
-/// A data file's text with line `index` (from 0) replaced by `text`.
-std::string with_line_replaced(const std::filesystem::path& path, std::size_t index, std::string_view text);
-/// The first `count` lines of a data file, as a file cut short there.
-std::string first_lines(const std::filesystem::path& path, std::size_t count);
+/// Rewrites a data file with line `index` (from 0) replaced by `text`.
+void replace_line(const std::filesystem::path& path, std::size_t index, std::string_view text);
+/// Cuts a data file short after its first `count` lines.
+void cut_after_line(const std::filesystem::path& path, std::size_t count);
+
+/// One way to damage a data set, and the reason its reader then refuses it with.
+struct Damage {
+  const char* what;
+  std::function<void()> apply;
+  std::string reason;
+};
 
 /// The pause as the screen shows it when it waits.
 inline const std::string kPauseScreen = "\nHit <Return> to continue.\n";

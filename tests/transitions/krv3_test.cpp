@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -243,11 +242,6 @@ TEST(krv3_run, replaces_the_line_file_whole_and_hands_over_unchanged_values) {
 
 // ---- error trap -----------------------------------------------------------------------------
 
-/// Rewrites a data file with line `index` (from 0) replaced.
-void replace_line(const std::string& file, std::size_t index, const std::string& text) {
-  write_file(file, test::with_line_replaced(file, index, text));
-}
-
 std::set<std::string> folder_listing() {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
@@ -255,14 +249,10 @@ std::set<std::string> folder_listing() {
 }
 
 TEST(krv3_trap, a_failure_keeps_the_old_line_file_and_returns_to_krv1) {
-  struct Case {
-    const char* what;
-    std::function<void()> spoil;
-    const char* reason;
-  };
+  using test::replace_line;
   // ABX: sub-blocks of 1, 3, 3 and 1 functions. The parameter file's line 0 is N; its last four
   // lines are the sub-block sizes.
-  const Case cases[] = {
+  const test::Damage cases[] = {
       {"no parameter file", [] { fs::remove("SET.0"); }, "SET.0: No such file or directory"},
       {"spin count 0", [] { replace_line("SET.0", 0, " 0 "); }, "SET.0: spin count 0 outside 1..7"},
       {"spin count 8", [] { replace_line("SET.0", 0, " 8 "); }, "SET.0: spin count 8 outside 1..7"},
@@ -273,21 +263,21 @@ TEST(krv3_trap, a_failure_keeps_the_old_line_file_and_returns_to_krv1) {
       {"no file for sub-block 3", [] { fs::remove("SET.3"); }, "SET.3: No such file or directory"},
       {"sub-block 2 larger than the parameter file says", [] { replace_line("SET.2", 0, " 4 "); },
        "SET.2: sub-block of 4 functions; the parameter file gives 3"},
-      {"sub-block 4 ends before its eigenvalue", [] { write_file("SET.4", test::first_lines("SET.4", 1)); },
+      {"sub-block 4 ends before its eigenvalue", [] { test::cut_after_line("SET.4", 1); },
        "SET.4: end of file before a value"},
-      {"sub-block 3 ends inside an eigenvector", [] { write_file("SET.3", test::first_lines("SET.3", 8)); },
+      {"sub-block 3 ends inside an eigenvector", [] { test::cut_after_line("SET.3", 8); },
        "SET.3: end of file before a value"},
       {"an eigenvalue that is not a number", [] { replace_line("SET.2", 2, "abc"); }, "SET.2: not a number: abc"},
   };
   const std::string old_lines = " 2.001 \r\n 10 \r\n 1 \r\n";
   const std::string handover = " 0 \r\n 1 \r\nSET\r\n";
-  for (const Case& c : cases) {
+  for (const test::Damage& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     test::write_diagonalised_data_set("SET", test::abx());
     write_file("SET.lin", old_lines);
     write_file("scratch.nmr", handover);
-    c.spoil();
+    c.apply();
     const std::set<std::string> files_before = folder_listing();
 
     const Outcome r = run("SET", 0, "\n");
