@@ -1,30 +1,39 @@
-// A whole calculation from the launcher: AE for a three-spin system, XC, KRV2 and KRV3, with the
+// A whole calculation from the launcher: AE for the ABX system, XC, KRV2 and KRV3, with the
 // built programs driven through the pipe backend, with pauses active and with pauses suppressed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
-#include "data_file.h"
+#include "reference_systems.h"
 #include "test_support.h"
 
 namespace krv::test {
 namespace {
 
-/// The script: after the launcher, optionally FL to suppress pauses, then AE with AR "Y", three
-/// spins at 100 MHz, shifts 1, 2 and 3.5 ppm, couplings 7, 1.5 and -3 Hz, the generated basis
-/// (display declined), XS as TEST, HA, and XC confirmed twice. `Return` stands for each pause.
-std::string calculation_script(bool pauses_suppressed) {
+/// A value as it is typed.
+std::string typed(double value) {
+  std::ostringstream text;
+  text << value << "\n";
+  return text.str();
+}
+
+/// The script: after the launcher, optionally FL to suppress pauses, then AE with AR "Y", the ABX
+/// system (three spins at 100 MHz, shifts in ppm, couplings J(1,2), J(1,3), J(2,3)), the generated
+/// basis (display declined), XS as TEST, HA, and XC confirmed twice. `pause` stands for each pause.
+std::string calculation_script(const ReferenceSystem& abx, bool pauses_suppressed) {
   const std::string pause = pauses_suppressed ? "" : "\n";
   std::string script = "\n\n";
   if (pauses_suppressed) script += "FLY";
   script += "AE" + pause;
   script += "Y" + pause;
-  script += "3\n" + pause;
-  script += "100\n" + pause;
-  script += "1\n2\n3.5\n" + pause;
-  script += "7\n1.5\n-3\n" + pause;
+  script += typed(abx.spins()) + pause;
+  script += typed(abx.spectrometer_mhz) + pause;
+  for (int s = 1; s <= 3; ++s) script += typed(abx.shift_ppm(s));
+  script += pause;
+  script += typed(abx.coupling(1, 2)) + typed(abx.coupling(1, 3)) + typed(abx.coupling(2, 3)) + pause;
   script += "Y" + pause + "N";
   script += "TEST\n" + pause;
   script += "Y" + pause;
@@ -34,7 +43,7 @@ std::string calculation_script(bool pauses_suppressed) {
   return script;
 }
 
-void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppressed) {
+void expect_abx_calculation(const ReferenceSystem& abx, const ProcessResult& run, bool pauses_suppressed) {
   // KRV2 rewrote the two three-function sub-blocks: size, 3 eigenvalues, 9 components.
   EXPECT_EQ(lines_of("TEST.2").size(), 13u);
   EXPECT_EQ(lines_of("TEST.3").size(), 13u);
@@ -43,16 +52,10 @@ void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppres
   EXPECT_NE(run.out.find("Processing sub-block for Fz = .5 \n"), std::string::npos);
   EXPECT_NE(run.out.find("Processing sub-block for Fz =-.5 \n"), std::string::npos);
 
-  // KRV3: 15 transitions whose intensities add up to the spin count.
+  // KRV3: 15 transitions whose intensities add up to the spin count, each where the tests' own
+  // solver puts it.
   ASSERT_EQ(lines_of("TEST.lin").size(), 45u);
-  DataReader lines("TEST.lin");
-  double total = 0;
-  for (int entry = 0; entry < 15; ++entry) {
-    lines.read_number();
-    lines.read_number();
-    total += lines.read_number();
-  }
-  EXPECT_NEAR(total, 3, 1e-9);
+  expect_reference_spectrum(read_line_entries("TEST.lin"), abx);
   EXPECT_NE(run.out.find(" 15 transitions calculated and listed.\n"), std::string::npos);
   EXPECT_NE(run.out.find("    TEST.lin\n"), std::string::npos);
 
@@ -63,22 +66,26 @@ void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppres
   EXPECT_EQ(after_launcher.find("Hit <Return> to continue.") == std::string::npos, pauses_suppressed);
 }
 
-TEST(calculation, three_spins_from_the_launcher_through_krv2_and_krv3) {
+TEST(calculation, abx_from_the_launcher_through_krv2_and_krv3) {
+  const ReferenceSystem abx = test::abx();
   for (bool pauses_suppressed : {false, true}) {
     SCOPED_TRACE(pauses_suppressed ? "pause flag 1" : "pause flag 0");
     TempFolder folder;
-    std::string script = calculation_script(pauses_suppressed);
+    std::string script = calculation_script(abx, pauses_suppressed);
     const bool listing_exists = std::filesystem::exists(bin_folder() / "krv4");
     // Without the listing program, KRV3's hand-over fails: its trap returns to KRV1.
     if (!listing_exists) script += (pauses_suppressed ? "" : "\n") + std::string("QT");
     ProcessResult run = run_suite("koriven", script);
     if (!listing_exists) {
       EXPECT_EQ(run.exit_status, 0) << run.err;
-      EXPECT_NE(run.out.find("Error encountered!  Can't continue.  Will return to main I/O routine."),
-                std::string::npos);
-      EXPECT_TRUE(run.out.ends_with("End of run.  Returning control to system.\n")) << run.out;
+      const std::string krv4 = (std::filesystem::canonical(bin_folder()) / "krv4").string();
+      expect_error_trap(run.out, run.err,
+                        {.trap = kKrv3Trap,
+                         .reason = krv4 + ": No such file or directory",
+                         .pause_waits = !pauses_suppressed,
+                         .after = "\f" + kKrv1Prompt + "QT\n" + kKrv1End});  // KRV1 starts again
     }
-    expect_three_spin_calculation(run, pauses_suppressed);
+    expect_abx_calculation(abx, run, pauses_suppressed);
   }
 }
 
