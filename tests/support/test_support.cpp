@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include "failure.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -117,6 +119,16 @@ std::string expect_error_trap(const std::string& screen, const std::string& err,
 }
 
 fs::path bin_folder() { return fs::path(KRV_TEST_BIN_DIR); }
+
+std::string failure_text(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "no Failure raised";
+  return "";
+}
 
 std::string transcript(const std::string& name) {
   const fs::path path = fs::path(KRV_TEST_TRANSCRIPTS_DIR) / name;

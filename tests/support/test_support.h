@@ -123,6 +123,10 @@ struct ExpectedTrap {
 /// ahead of `before` (the whole screen when it does not end so).
 std::string expect_error_trap(const std::string& screen, const std::string& err, const ExpectedTrap& expected);
 
+/// The what() of the Failure that `statement` raises, or a test failure (and "") when it raises
+/// none.
+std::string failure_text(const std::function<void()>& statement);
+
 /// The text of a file in tests/transcripts.
 std::string transcript(const std::string& name);
 
