@@ -77,8 +77,8 @@ void show_banner(Krv4& krv4);
 /// set loaded before as it was.
 void load_data_set(Krv4& krv4);
 
-/// The masked number form of a single-precision value: every mask of the listing goes through
-/// here. The value is widened to double, so the mask rounds the digits of the widened value
+/// The masked number form of a single-precision value: every mask the listing applies to one goes
+/// through here. The value is widened to double, so the mask rounds the digits of the widened value
 /// (2.675f under "##.##" gives " 2.67"); a masked form for single precision replaces this one line.
 inline std::string masked(std::string_view mask, float value) { return masked_form(mask, static_cast<double>(value)); }
 

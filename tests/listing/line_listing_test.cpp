@@ -119,8 +119,9 @@ TEST(line_listing, the_window_of_the_two_thresholds) {
     EXPECT_NE(screen.find(" 7 spectrum lines\n\n" + c.threshold_text + "\f"), std::string::npos) << screen;
     EXPECT_NE(screen.find("\n " + std::to_string(c.counted) + " lines have intensity > 0.00001\n"), std::string::npos);
   }
-  // T shows its rules and stores 1.00001 for THRESHOLD2 = 0.
-  Session session(".1\n0\n");
+  // T shows its rules and stores 1.00001 for THRESHOLD2 = 0; a threshold beyond single
+  // precision is asked again.
+  Session session("1E+39\n.1\n0\n");
   enter_thresholds(session.krv4);
   EXPECT_EQ(session.krv4.threshold2, 1.00001f);
   EXPECT_EQ(session.console.screen(),
@@ -130,6 +131,7 @@ TEST(line_listing, the_window_of_the_two_thresholds) {
             "        Set THRESHOLD2 for maximum intensity to print.\n\n"
             "        Set both = 0 to print all lines.\n"
             "        Set THRESHOLD2 = 0 to print all lines above THRESHOLD1.\n\n"
+            "Enter THRESHOLD1:  1E+39\n?Redo from start\n"
             "Enter THRESHOLD1:  .1\nEnter THRESHOLD2:  0\n");
 }
 
