@@ -61,7 +61,7 @@ bool index_refused(Console& console, int index, int function_count) {
 /// plus the smaller one divided by 1000 (equal indices give a + a/1000).
 float transition_code_of(int a, int b) {
   const float upper = static_cast<float>(std::max(a, b));
-  const float lower = static_cast<float>(b > a ? a : b);
+  const float lower = static_cast<float>(std::min(a, b));
   return upper + lower / 1000.0f;
 }
 
