@@ -20,6 +20,7 @@ void run_error_trap(ProgramState& state, const ErrorTrap& trap, const Failure& f
 }
 
 void start_up_screen(Console& console) {
+  console.show_text_screen();  // after a plot, the text screen again
   console.set_colours(14, 4);
   console.clear_screen();
 }

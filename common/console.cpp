@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "failure.h"
+#include "graphics_screen.h"
 
 namespace krv {
 
@@ -62,23 +63,20 @@ void MemoryConsole::clear_screen() {
 
 void MemoryConsole::beep() { screen_ += '\a'; }
 
-Key MemoryConsole::read_key() {
-  if (position_ >= input_.size()) throw EndOfInput();
-  char byte = input_[position_++];
-  if (byte == '\r' || byte == '\n') return Key(1, kReturnKey);
-  if (byte == '\0' && position_ < input_.size()) return Key{'\0', input_[position_++]};
-  return Key(1, byte);
-}
+Key MemoryConsole::read_key() { return read_stream_key(input_); }
 
 std::string MemoryConsole::read_line() {
-  if (position_ >= input_.size()) throw EndOfInput();
-  std::size_t end = input_.find('\n', position_);
-  if (end == std::string::npos) end = input_.size();
-  std::string line = input_.substr(position_, end - position_);
-  position_ = end < input_.size() ? end + 1 : end;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string line = read_stream_line(input_);
   write_line(line);  // the typed line and its Return, as a person sees them
   return line;
+}
+
+MemoryConsole::~MemoryConsole() = default;
+
+void MemoryConsole::show_graphics(const GraphicsScreen& screen, const std::string& png_name) {
+  graphics_ = std::make_unique<GraphicsScreen>(screen);
+  picture_name_ = png_name;
+  ++graphics_shown_;
 }
 
 // ---- SilentConsole --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // Console           the screen and keyboard; backends: terminal, pipe, in-memory, silent
 // Printer           the printer byte stream, appended to "printer.prn" piece by piece
 // open_console()    the terminal or pipe backend, chosen from what stdin and stdout are
+// leave_terminal_for_transfer(), restore_terminal(), prepare_report_line()
 // upper_case()      the upper-casing rule of the command and answer readers
 // read_command()    two-letter command reader;  read_answer()  one-key answer reader
 // plain_question(), strict_question(), ask_integer(), ask_double(), ask_text()
@@ -17,14 +18,11 @@
 #include <string>
 #include <string_view>
 
+#include "key_input.h"
+
 namespace krv {
 
-/// One key: one character, or two for an extended key (first character code 0, then the PC
-/// scan code: Up 72, Down 80, Left 75, Right 77, F1..F10 59..68, Home 71, End 79).
-using Key = std::string;
-
-inline constexpr char kReturnKey = 13;
-inline Key extended_key(unsigned char scan_code) { return Key{'\0', static_cast<char>(scan_code)}; }
+class GraphicsScreen;
 
 inline constexpr int kScreenColumns = 80;
 
@@ -69,6 +67,13 @@ class Console : public TextOutput {
   /// True when nothing written is ever shown, so that a caller may skip building its text.
   virtual bool discards_output() const { return false; }
 
+  /// Shows a finished plot or diagram, before the program waits for a key: the screen is written
+  /// as the PNG picture `png_name` (replaced whole), and on a terminal drawn in braille on the
+  /// alternate screen, as large as the window allows, with a line naming the picture under it.
+  virtual void show_graphics(const GraphicsScreen& screen, const std::string& png_name) = 0;
+  /// Back to the text screen after show_graphics(); nothing when the text screen is shown.
+  virtual void show_text_screen() {}
+
   /// Waits for one key, without echo. Ends the program (EndOfInput) when input has ended.
   virtual Key read_key() = 0;
   /// Reads one edited line up to Return, without the line end; the typed line and its line end
@@ -81,25 +86,34 @@ class Console : public TextOutput {
 class MemoryConsole : public Console {
  public:
   explicit MemoryConsole(std::string input = {});
+  ~MemoryConsole() override;
 
   void clear_screen() override;
   void beep() override;
-  Key read_key() override;          // next byte; CR or LF is Return; NUL + byte is an extended key
-  std::string read_line() override; // through the next LF, dropping a CR before it; echoed
+  Key read_key() override;           // as from a pipe: read_stream_key()
+  std::string read_line() override;  // as from a pipe: read_stream_line(), then echoed
+  /// Keeps the bitmap and the picture's name, for the tests to check; writes no file.
+  void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override;
 
   const std::string& screen() const { return screen_; }
+  /// The last graphics screen shown, and its picture's name; nothing before the first.
+  const GraphicsScreen* graphics() const { return graphics_.get(); }
+  const std::string& picture_name() const { return picture_name_; }
+  int graphics_shown() const { return graphics_shown_; }
   /// Input not consumed yet.
-  std::string_view pending_input() const { return std::string_view(input_).substr(position_); }
-  void add_input(std::string_view more) { input_ += more; }
+  std::string_view pending_input() const { return input_.pending(); }
+  void add_input(std::string_view more) { input_.add(more); }
 
  protected:
   void put_text(std::string_view text) override { screen_ += text; }
   void put_line_end() override { screen_ += '\n'; }
 
  private:
-  std::string input_;
-  std::size_t position_ = 0;
+  ScriptSource input_;
   std::string screen_;
+  std::unique_ptr<GraphicsScreen> graphics_;
+  std::string picture_name_;
+  int graphics_shown_ = 0;
 };
 
 /// Writes nothing and reads nothing (benchmarks): every read ends input.
@@ -108,6 +122,7 @@ class SilentConsole : public Console {
   bool discards_output() const override { return true; }
   void clear_screen() override {}
   void beep() override {}
+  void show_graphics(const GraphicsScreen&, const std::string&) override {}
   Key read_key() override;
   std::string read_line() override;
 
@@ -120,8 +135,16 @@ class SilentConsole : public Console {
 /// (input bytes from stdin; on stdout no escape codes, a form feed for clear screen).
 std::unique_ptr<Console> open_console();
 
-/// Leaves the terminal as it was found: mode, colours. Safe to call at any time, repeatedly.
+/// Before a transfer: the screen text written so far is sent out and the terminal is back in the
+/// mode it was found in; the colours stay, for the next program of the suite.
+void leave_terminal_for_transfer();
+/// When the suite ends: the terminal as it was found, mode and colours (the colours may have been
+/// set by an earlier program). Safe to call at any time, repeatedly.
 void restore_terminal();
+/// Before a line on standard error: the screen text written so far is sent out and, on a terminal
+/// screen, a line begun is ended, so that the line on standard error follows the screen text on a
+/// line of its own.
+void prepare_report_line();
 
 /// The printer: a byte stream appended to a file (by default "printer.prn" in the current folder),
 /// opened for each piece of output so that it can be printed or viewed at any time. Lines end
@@ -150,7 +173,9 @@ class Printer : public TextOutput {
 /// "{" -> "[", "_" -> "?"); an extended key and everything up to "Z" pass unchanged.
 Key upper_case(const Key& key);
 
-/// Two keys, each upper-cased; the first echoed alone, the second with a line end.
+/// Two keys, each upper-cased; the first echoed alone, the second with a line end. Return is
+/// passed over as the first key. The readers echo Return as the line end alone and an extended
+/// key as a blank and its scan character.
 std::string read_command(Console& console);
 /// One key, upper-cased, echoed with a line end.
 Key read_answer(Console& console);
@@ -167,7 +192,8 @@ double ask_double(Console& console, std::string_view prompt);
 std::string ask_text(Console& console, std::string_view prompt);
 
 /// The pause governed by the pause flag: nothing when the flag is 1; otherwise an empty line and
-/// "Hit <Return> to continue." read into the throw-away text, which is returned.
+/// "Hit <Return> to continue." as a line question into the throw-away text (one text field, as
+/// ask_text()), which is returned.
 std::string pause(Console& console, std::int16_t pause_flag);
 /// A pause that waits whatever the pause flag: an empty line, then the prompt as a line question.
 std::string unconditional_pause(Console& console, std::string_view prompt = "Hit <Return> to continue.");

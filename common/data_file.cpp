@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "failure.h"
 #include "number_form.h"
@@ -22,25 +22,83 @@ bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 /// What ends a numeric field.
 bool is_field_end(char c) { return is_blank(c) || is_line_end(c) || c == ','; }
+/// NUL to US, and DEL.
+bool is_control(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code < 0x20 || code == 0x7F;
+}
+bool holds_control(std::string_view text) {
+  for (const char c : text) {
+    if (is_control(c)) return true;
+  }
+  return false;
+}
 
-/// The whole file; a Failure naming the file when it cannot be opened or read.
+/// The text as one line of a failure report: control characters as \xNN, and a long text cut
+/// short, so that a binary file or a stray name cannot garble the error trap's line.
+std::string visible(std::string_view text) {
+  constexpr std::size_t kShown = 40;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string shown;
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const auto code = static_cast<unsigned char>(text[i]);
+    if (is_control(text[i])) {
+      shown += "\\x";
+      shown += kHex[code >> 4];
+      shown += kHex[code & 0xF];
+    } else {
+      shown += text[i];
+    }
+  }
+  if (text.size() > kShown) shown += "...";
+  return shown;
+}
+
+/// A file name holding a control character never reaches the system, which would take a NUL
+/// as its end and open or replace another file.
+void check_file_name(const std::string& name) {
+  if (holds_control(name)) throw Failure(visible(name) + ": the file name holds a control character");
+}
+
+/// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+/// The whole file; a Failure naming the file when it cannot be opened or read, is not a regular
+/// file, or is larger than any data file of the suite.
 std::string whole_file(const std::string& name) {
-  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw file_failure(name, errno);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for the reads of a
+  // regular file, the only kind read on.
+  const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.fd() < 0) throw file_failure(name, errno);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) throw file_failure(name, errno);
+  if (!S_ISREG(status.st_mode)) throw Failure(name + ": not a regular file");
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name, EFBIG);
+
   std::string text;
+  text.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      throw file_failure(name, error);
+      throw file_failure(name, errno);
     }
     text.append(buffer, static_cast<std::size_t>(count));
+    // A file that grows while it is read (or reports no size) is bounded as well.
+    if (text.size() > kMaxDataFile) throw file_failure(name, EFBIG);
   }
-  ::close(fd);
   return text;
 }
 
@@ -53,24 +111,39 @@ std::string_view take_field(const std::string& text, std::size_t& position) {
   return std::string_view(text).substr(start, position - start);
 }
 
-/// After a number: blanks, then one comma or one line end (CR LF or LF), so that a following
-/// read_line() reads the next line rather than the rest of this one.
+/// One line end at position, if there is one: CR LF, LF or a lone CR.
+void skip_line_end(const std::string& text, std::size_t& position) {
+  if (position >= text.size()) return;
+  if (text[position] == '\n') {
+    ++position;
+  } else if (text[position] == '\r') {
+    ++position;
+    if (position < text.size() && text[position] == '\n') ++position;
+  }
+}
+
+/// After a number: blanks, then one comma or one line end, so that a following read_line()
+/// reads the next line rather than the rest of this one.
 void end_field(const std::string& text, std::size_t& position) {
   while (position < text.size() && is_blank(text[position])) ++position;
-  if (position >= text.size()) return;
-  if (text[position] == ',' || text[position] == '\n') {
+  if (position < text.size() && text[position] == ',') {
     ++position;
-  } else if (text.compare(position, 2, "\r\n") == 0) {
-    position += 2;
+  } else {
+    skip_line_end(text, position);
   }
 }
 
 // ---- writing a file whole ----
 
-/// Closes a descriptor and removes the temporary file unless the file was handed over.
+/// Closes a descriptor and removes the temporary file unless the file was handed over. The
+/// temporary lives in the target's folder, so that the rename replaces the file in one step,
+/// under a short name of its own: a target name of the longest length the system allows must
+/// not make the temporary's name too long.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) : path_(target + ".tmp-XXXXXX") {
+  explicit TemporaryFile(const std::string& target) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    path_ = (folder / ".krvXXXXXX").string();
     fd_ = ::mkstemp(path_.data());
     if (fd_ < 0) throw file_failure(target, errno);
   }
@@ -122,29 +195,46 @@ mode_t mode_for(const std::string& target) {
   return 0666 & ~mask;
 }
 
+/// The rename needs only the folder's permission, but an existing file the user may not write
+/// (write-protected, or another user's) must stay as it is, as writing it in place would.
+void check_may_replace(const std::string& target) {
+  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(target, errno);
+}
+
 }  // namespace
+
+void check_data_set_name(std::string_view name) {
+  if (holds_control(name)) throw Failure(visible(name) + ": the data-set name holds a control character");
+}
 
 // ---- DataReader ----
 
-DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()), text_(whole_file(name_)) {}
+DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()) {
+  check_file_name(name_);
+  text_ = whole_file(name_);
+}
 
 double DataReader::read_number() {
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
-  const std::optional<double> value = parse_number(field);
-  if (!value) throw Failure(name_ + ": not a number: " + std::string(field));
+  const std::optional<double> value =
+      field.size() <= kMaxNumberField ? parse_number(field) : std::optional<double>();
+  if (!value) throw Failure(name_ + ": not a number: " + visible(field));
   end_field(text_, position_);
   return *value;
 }
 
 float DataReader::read_single() {
-  std::size_t field_start = position_;
-  const std::string_view field = take_field(text_, field_start);
-  const double value = read_number();
-  if (std::fabs(value) > std::numeric_limits<float>::max()) {
-    throw Failure(name_ + ": overflow: " + std::string(field));
+  const std::string_view field = take_field(text_, position_);
+  if (field.empty()) throw Failure(name_ + ": end of file before a value");
+  // Read straight into single precision: going through double could round twice.
+  const std::optional<float> value = field.size() <= kMaxNumberField ? parse_single(field) : std::optional<float>();
+  if (!value) {
+    const bool is_number = field.size() <= kMaxNumberField && parse_number(field);
+    throw Failure(name_ + (is_number ? ": overflow: " : ": not a number: ") + visible(field));
   }
-  return static_cast<float>(value);
+  end_field(text_, position_);
+  return *value;
 }
 
 std::int16_t DataReader::read_integer() {
@@ -157,11 +247,13 @@ std::int16_t DataReader::read_integer() {
 
 std::string DataReader::read_line() {
   if (position_ >= text_.size()) throw Failure(name_ + ": end of file before a value");
-  const std::size_t end = std::min(text_.find('\n', position_), text_.size());
-  std::size_t line_end = end;
-  if (line_end > position_ && text_[line_end - 1] == '\r') --line_end;
-  std::string line = text_.substr(position_, line_end - position_);
-  position_ = end < text_.size() ? end + 1 : end;
+  const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+  if (end - position_ > kMaxLine) {
+    throw Failure(name_ + ": line longer than " + std::to_string(kMaxLine) + " characters");
+  }
+  std::string line = text_.substr(position_, end - position_);
+  position_ = end;
+  skip_line_end(text_, position_);
   return line;
 }
 
@@ -174,7 +266,7 @@ bool DataReader::at_end() const {
 
 // ---- DataWriter ----
 
-DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) {}
+DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) { check_file_name(path_.string()); }
 
 void DataWriter::write_number(double value) {
   append_general_form(text_, value);
@@ -193,14 +285,17 @@ void DataWriter::write_line(std::string_view text) {
   text_ += "\r\n";
 }
 
-void DataWriter::commit() {
-  const std::string name = path_.string();
+void DataWriter::commit() { replace_file(path_, text_); }
+
+void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  check_may_replace(name);
   TemporaryFile temporary(name);
   // Every byte written and the file closed without error before the rename: a full disk, a
   // size limit or a refused write shows up here and leaves the old file as it was. There is no
   // fsync: it would cost more than the whole calculation, and the suite guards against failing
   // operations, not against the machine losing power.
-  const bool written = write_all(temporary.fd(), text_) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
+  const bool written = write_all(temporary.fd(), bytes) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
                        temporary.close() && temporary.rename_to(name);
   if (!written) {
     const int error = errno;  // taken before the temporary's removal can change it

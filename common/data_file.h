@@ -2,8 +2,10 @@
 //
 // DataReader   reads numbers field by field (blanks, commas, line ends separate fields) and whole lines
 // DataWriter   collects lines (CR LF, general number form) and replaces the file whole on commit()
+// check_data_set_name()  refuses a name that cannot be the stem of a file name
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,9 +13,23 @@
 
 namespace krv {
 
+/// Refuses (Failure) a data-set name holding a NUL byte or another control character: the name
+/// is the stem of every file of the data set, and the system would cut a file name short at a
+/// NUL ("TE" for "TE\0ST.0"). Only the name is checked; a hand-over file may carry any name.
+void check_data_set_name(std::string_view name);
+
+/// The longest field DataReader takes as a number, and the longest line read_line() takes: the
+/// general form needs about 25 characters, a name fewer than a path.
+inline constexpr std::size_t kMaxNumberField = 400;
+inline constexpr std::size_t kMaxLine = 4096;
+/// The largest data file DataReader reads; those of the suite, even the line file of seven spins,
+/// stay below a few hundred KB.
+inline constexpr std::size_t kMaxDataFile = std::size_t{64} << 20;
+
 /// Reads a data file as sequential file input does. The whole file is read when it is opened;
-/// every failure (missing file, end of file before a value, a field that is not a number) is a
-/// Failure naming the file.
+/// every failure (missing file, a file name holding a control character, a file that is not a
+/// regular file or larger than kMaxDataFile, end of file before a value, a field that is not a
+/// number, a line longer than kMaxLine) is a Failure naming the file.
 class DataReader {
  public:
   explicit DataReader(const std::filesystem::path& path);
@@ -25,7 +41,7 @@ class DataReader {
   float read_single();
   /// The next numeric field as a 16-bit integer target takes it (rounded; overflow fails).
   std::int16_t read_integer();
-  /// The rest of the current line up to its line end (CR LF or LF), as a name is read.
+  /// The rest of the current line up to its line end (CR LF, LF or a lone CR), as a name is read.
   std::string read_line();
   /// True when nothing but blanks and line ends remains.
   bool at_end() const;
@@ -39,10 +55,12 @@ class DataReader {
 };
 
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
-/// written, flushed and renamed over the old one. A failing write leaves the old file byte for
-/// byte and no temporary behind, and raises a Failure naming the file.
+/// written, flushed and renamed over the old one. A file the user may not write is not replaced.
+/// A failing write leaves the old file byte for byte and no temporary behind, and raises a
+/// Failure naming the file.
 class DataWriter {
  public:
+  /// A path holding a control character is refused here (Failure).
   explicit DataWriter(std::filesystem::path path);
 
   void write_number(double value);   // general form, double precision
@@ -58,5 +76,10 @@ class DataWriter {
   std::filesystem::path path_;
   std::string text_;
 };
+
+/// Replaces the file whole by `bytes`, as DataWriter::commit() does: a temporary file in the same
+/// folder, written, closed and renamed over the old one; a write-protected file is refused. A
+/// failure leaves the old file byte for byte and no temporary behind (Failure naming the file).
+void replace_file(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace krv

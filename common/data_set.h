@@ -14,14 +14,25 @@
 #include <string>
 #include <string_view>
 
+#include "data_file.h"
+
 namespace krv {
 
-inline std::string parameter_file(std::string_view data_set) { return std::string(data_set) + ".0"; }
-inline std::string info_file(std::string_view data_set) { return std::string(data_set) + ".inf"; }
-inline std::string line_file(std::string_view data_set) { return std::string(data_set) + ".lin"; }
+/// The name of a data-set file: the data-set name and its ending. A data-set name holding a
+/// control character (a NUL would cut the file name short) is refused here, before any file
+/// name is shown or used.
+inline std::string data_set_file(std::string_view data_set, std::string_view ending) {
+  check_data_set_name(data_set);
+  std::string name(data_set);
+  name += ending;
+  return name;
+}
+inline std::string parameter_file(std::string_view data_set) { return data_set_file(data_set, ".0"); }
+inline std::string info_file(std::string_view data_set) { return data_set_file(data_set, ".inf"); }
+inline std::string line_file(std::string_view data_set) { return data_set_file(data_set, ".lin"); }
 /// Sub-block b (1 .. spins+1); b is written as plain digits without blanks.
 inline std::string sub_block_file(std::string_view data_set, int b) {
-  return std::string(data_set) + "." + std::to_string(b);
+  return data_set_file(data_set, "." + std::to_string(b));
 }
 
 /// Seven spins, 2^7 basis functions, and 35 functions in the largest sub-block (three or four

@@ -14,17 +14,36 @@ Key upper_case(const Key& key) {
   return key;
 }
 
+namespace {
+
+bool is_return(const Key& key) { return key.size() == 1 && key[0] == kReturnKey; }
+
+/// A key as the readers echo it: Return as nothing (the line end follows), an extended key as a
+/// blank and its scan character, any other key as it stands.
+std::string echo_of(const Key& key) {
+  if (is_return(key)) return {};
+  if (!key.empty() && key[0] == '\0') return " " + key.substr(1);
+  return key;
+}
+
+}  // namespace
+
 std::string read_command(Console& console) {
-  Key first = upper_case(console.read_key());
-  console.write(first);
+  // Return cannot begin a command: a stray one after the last command would otherwise pair with
+  // the next key into a command nobody typed.
+  Key first;
+  do {
+    first = upper_case(console.read_key());
+  } while (is_return(first));
+  console.write(echo_of(first));
   Key second = upper_case(console.read_key());
-  console.write_line(second);
+  console.write_line(echo_of(second));
   return first + second;
 }
 
 Key read_answer(Console& console) {
   Key answer = upper_case(console.read_key());
-  console.write_line(answer);
+  console.write_line(echo_of(answer));
   return answer;
 }
 
@@ -125,8 +144,7 @@ std::string ask_text(Console& console, std::string_view prompt) {
 
 std::string unconditional_pause(Console& console, std::string_view prompt) {
   console.write_line();
-  console.write(prompt);
-  return console.read_line();  // the throw-away text
+  return ask_text(console, prompt);  // the throw-away text, a line question like any other
 }
 
 std::string pause(Console& console, std::int16_t pause_flag) {
@@ -150,9 +168,7 @@ void initialise_printer(Console& console, Printer& printer, std::int16_t pause_f
   console.clear_screen();
   console.write_line();
   console.write_line("Position paper in FX-80 so perforations are at tear bar.");
-  console.write_line();
-  console.write("Hit <Return> to continue.  ");
-  console.read_line();
+  unconditional_pause(console, "Hit <Return> to continue.  ");
   // Reset; left margin at column 8; elite pitch; skip 10 lines over the perforation.
   static constexpr char kFx80Setup[] = "\x1b@" "\x1bl\x08" "\x1bM" "\x1bN\x0a";
   printer.send_bytes(std::string_view(kFx80Setup, sizeof kFx80Setup - 1));

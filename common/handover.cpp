@@ -48,7 +48,9 @@ void transfer_to(std::string_view program) {
   // that a data folder cannot decide which program runs.
   const fs::path target = own_folder() / std::string(program);
   if (::access(target.c_str(), X_OK) != 0) throw file_failure(target.string(), errno);
-  restore_terminal();  // exec runs no destructors: leave the terminal as it was found first
+  // exec runs no destructors: the screen text out and the terminal mode as found first; the
+  // colours stay, since the next program need not set them again.
+  leave_terminal_for_transfer();
   const std::string path = target.string();
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
   ::execv(path.c_str(), arguments);

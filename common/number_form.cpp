@@ -1,12 +1,15 @@
 // number_form.cpp -- the general and the masked number form, and reading numbers back
 //
-// Both forms start from the same correctly rounded decimal digits (std::to_chars, no locale);
-// only the layout of those digits is the suite's own.
+// Both forms start from decimal digits by std::to_chars (exact, no locale): the shortest that read
+// back to the value, or the value correctly rounded; only the layout of those digits is the
+// suite's own.
 #include "number_form.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -21,40 +24,97 @@ namespace {
 struct Decimal {
   bool negative = false;
   char digit_buffer[20] = {};
-  int count = 0;
+  int count = 0;  // 0 only for the value zero
   int exponent = 0;
   std::string_view digits() const { return {digit_buffer, static_cast<std::size_t>(count)}; }
   char digit(int i) const { return digit_buffer[i]; }
 };
 
-/// The value rounded to `significant` digits.
-template <typename Real>
-Decimal decimal_digits(Real value, int significant) {
-  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double. With a precision
-  // of significant - 1 the layout is fixed: the first digit, the point, the other digits, 'e',
-  // the exponent's sign and its digits.
-  char buffer[48];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
-                                    significant - 1);
-  const char* p = buffer;
-  const char* const end = result.ptr;
-
+/// to_chars' scientific text, "-d.ddde+dd" or "de-ddd", as a Decimal.
+Decimal from_scientific(const char* p, const char* const end) {
   Decimal decimal;
   if (*p == '-') {
     decimal.negative = true;
     ++p;
   }
-  decimal.digit_buffer[0] = p[0];
-  std::copy(p + 2, p + 1 + significant, decimal.digit_buffer + 1);
-  decimal.count = significant;
-  while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
-  p += significant + 2;                 // past the digits, the point and the 'e'
+  decimal.digit_buffer[0] = *p++;
+  decimal.count = 1;
+  if (*p == '.') {
+    for (++p; *p != 'e'; ++p) decimal.digit_buffer[decimal.count++] = *p;
+    while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
+  }
+  ++p;                                  // past the 'e'
   const bool exponent_negative = *p == '-';
   ++p;                                  // its sign, always written
   int exponent = 0;
   for (; p < end; ++p) exponent = exponent * 10 + (*p - '0');
   decimal.exponent = exponent_negative ? -exponent : exponent;
   return decimal;
+}
+
+/// The value rounded to `significant` digits (exact: to_chars rounds the binary value itself).
+template <typename Real>
+Decimal rounded_digits(Real value, int significant) {
+  // "-d.ddd...e+ddd": at most 1 + 1 + 1 + 16 + 2 + 3 characters for a double.
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific,
+                                    significant - 1);
+  return from_scientific(buffer, result.ptr);
+}
+
+/// The fewest digits that read back to the value (17 at most for a double, 9 for a float).
+template <typename Real>
+Decimal shortest_digits(Real value) {
+  char buffer[48];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  return from_scientific(buffer, result.ptr);
+}
+
+/// True for a normal power of two, whose neighbour below is nearer than its neighbour above.
+bool is_power_of_two(double value) {
+  return (std::bit_cast<std::uint64_t>(value) & ((std::uint64_t{1} << 52) - 1)) == 0;  // no fraction bits
+}
+bool is_power_of_two(float value) {
+  return (std::bit_cast<std::uint32_t>(value) & ((std::uint32_t{1} << 23) - 1)) == 0;
+}
+
+/// Rounds the shortest digits of a value to `significant` digits, half up, in place; false (and
+/// `decimal` unchanged) when that could differ from rounding the value itself.
+///
+/// Of the decimals of one length that read back to a value, the shortest digits are the one
+/// nearest to it. Unless the value is a power of two, its neighbours lie equally far on either
+/// side, so when any decimal of that length reads back the nearest one does: the shortest digits
+/// are the value rounded to their own length. Rounding them once more then rounds as the value
+/// does, except when what is cut off is exactly one half, a single digit 5, which stands for
+/// anything from 4.5 to 5.5 of the value's own digits. Those, and powers of two, are left to
+/// the exact rounding. This saves the second, slower conversion for most values that need every
+/// digit (eigenvectors, computed frequencies).
+bool round_shortest(Decimal& decimal, int significant, bool power_of_two) {
+  const char first_cut = decimal.digit(significant);
+  if (power_of_two || (decimal.count == significant + 1 && first_cut == '5')) return false;
+  decimal.count = significant;
+  if (first_cut >= '5') {
+    int i = significant - 1;
+    for (; i >= 0 && decimal.digit_buffer[i] == '9'; --i) decimal.digit_buffer[i] = '0';
+    if (i >= 0) {
+      ++decimal.digit_buffer[i];
+    } else {  // 99...9 carries into a new place: 10...0
+      decimal.digit_buffer[0] = '1';
+      ++decimal.exponent;
+    }
+  }
+  while (decimal.count > 1 && decimal.digit_buffer[decimal.count - 1] == '0') --decimal.count;
+  return true;
+}
+
+/// The digits the general form shows: the shortest digits that read back to the value when there
+/// are at most `significant` of them (8.2 rather than 8.199999999999999), else the value rounded
+/// to `significant` digits.
+template <typename Real>
+Decimal general_digits(Real value, int significant) {
+  Decimal decimal = shortest_digits(value);
+  if (decimal.count <= significant || round_shortest(decimal, significant, is_power_of_two(value))) return decimal;
+  return rounded_digits(value, significant);
 }
 
 /// Fixed notation when the value has at most `significant` digits before the point and its last
@@ -113,7 +173,7 @@ char* write_general_form(Real value, int significant, char exponent_letter, char
     *out++ = ' ';
     return out;
   }
-  const Decimal decimal = decimal_digits(value, significant);
+  const Decimal decimal = general_digits(value, significant);
   *out++ = decimal.negative ? '-' : ' ';
   out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
                                                   : exponent_notation(decimal, exponent_letter, out);
@@ -172,8 +232,7 @@ MaskField find_field(std::string_view mask) {
 }
 
 /// The digits of |value| x 10^decimals rounded to an integer, half away from zero, taken from the
-/// value's 16 significant digits (the digits its general form shows, so that 7.125 shows as 7.13).
-/// Empty when the value rounds to zero.
+/// decimal digits given (so that 7.125 shows as 7.13). Empty when the value rounds to zero.
 std::string scaled_digits(const Decimal& decimal, int decimals) {
   const std::string_view digits = decimal.digits();
   const int count = decimal.count;
@@ -195,13 +254,12 @@ std::string scaled_digits(const Decimal& decimal, int decimals) {
   return scaled;
 }
 
-/// The number field filled, or nothing when the value does not fit its positions.
-std::optional<std::string> fill_field(const MaskField& field, double value) {
-  if (!std::isfinite(value)) return std::nullopt;
+/// The number field filled with a value given by its decimal digits (no digits for zero), or
+/// nothing when the value does not fit its positions.
+std::optional<std::string> fill_field(const MaskField& field, const Decimal& decimal) {
   std::string scaled;
   bool negative = false;
-  if (value != 0) {
-    const Decimal decimal = decimal_digits(value, kDoubleDigits);
+  if (decimal.count > 0) {
     // More digits before the point than positions cannot fit, however it rounds; this also keeps
     // the digit strings short for huge values.
     if (decimal.exponent + 1 > field.integer_positions) return std::nullopt;
@@ -227,6 +285,33 @@ std::optional<std::string> fill_field(const MaskField& field, double value) {
   }
   return text;
 }
+
+/// The mask with its number field filled from the value's decimal digits, or "%" and the value's
+/// general form in the field's place.
+template <typename Real>
+std::string masked_form_of(std::string_view mask, Real value, Decimal (*digits_of)(Real)) {
+  const MaskField field = find_field(mask);
+  std::optional<std::string> filled;
+  if (std::isfinite(value)) filled = fill_field(field, value == 0 ? Decimal{} : digits_of(value));
+  std::string text(mask.substr(0, field.start));
+  if (filled) {
+    text += *filled;
+  } else {
+    text += '%';
+    text += general_form(value);
+  }
+  text += mask.substr(field.start + field.length);
+  return text;
+}
+
+/// A double in a mask is rounded from its 16-significant-digit rounding.
+Decimal masked_digits(double value) { return rounded_digits(value, kDoubleDigits); }
+
+/// A float in a mask is rounded from the digits its general form shows: its shortest digits when
+/// there are at most 7 of them, else its rounding to 7 digits. Its binary value is never used
+/// beyond that: 2.675f, which is 2.67499995..., shows as 2.675 and so as 2.68 under "##.##",
+/// as a single-precision program shows it, where its value widened to a double would show 2.67.
+Decimal masked_digits(float value) { return general_digits(value, kSingleDigits); }
 
 // ---- reading numbers ----
 
@@ -254,14 +339,14 @@ std::size_t number_length(std::string_view text) {
   return i;
 }
 
-/// A field (sign removed, exponent letter E) beyond the range of double: an overflow gives nothing,
-/// an underflow gives zero. Which of the two it is follows from the place of the first non-zero
-/// digit and the exponent, without forming the value.
-std::optional<double> out_of_range(std::string_view text, bool negative) {
+/// For a field (sign removed, exponent letter E) beyond the range of its target: true for an
+/// overflow, false for an underflow. Which of the two it is follows from the place of the first
+/// non-zero digit and the exponent, without forming the value.
+bool is_overflow(std::string_view text) {
   const std::size_t letter = std::min(text.find_first_of("Ee"), text.size());
   const std::string_view mantissa = text.substr(0, letter);
   const std::size_t first = mantissa.find_first_of("123456789");
-  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  if (first == std::string_view::npos) return false;
   const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
   // The first non-zero digit stands for 10^place.
   const long long place = first < point ? static_cast<long long>(point - first) - 1
@@ -275,40 +360,14 @@ std::optional<double> out_of_range(std::string_view text, bool negative) {
     if (result.ec == std::errc::result_out_of_range) power = std::numeric_limits<int>::max();
     if (exponent_negative) power = -power;
   }
-  if (place + power > 0) return std::nullopt;
-  return negative ? -0.0 : 0.0;
+  return place + power > 0;
 }
 
-}  // namespace
-
-std::string general_form(double value) { return general_form_of(value, kDoubleDigits, 'D'); }
-
-std::string general_form(float value) { return general_form_of(value, kSingleDigits, 'E'); }
-
-void append_general_form(std::string& text, double value) { append_general_form_of(text, value, kDoubleDigits, 'D'); }
-
-void append_general_form(std::string& text, float value) { append_general_form_of(text, value, kSingleDigits, 'E'); }
-
-std::string general_form(int value) {
-  const std::string digits = std::to_string(value);
-  return value < 0 ? digits + " " : " " + digits + " ";
-}
-
-std::string masked_form(std::string_view mask, double value) {
-  const MaskField field = find_field(mask);
-  const std::optional<std::string> filled = fill_field(field, value);
-  std::string text(mask.substr(0, field.start));
-  if (filled) {
-    text += *filled;
-  } else {
-    text += '%';
-    text += general_form(value);
-  }
-  text += mask.substr(field.start + field.length);
-  return text;
-}
-
-std::optional<double> parse_number(std::string_view field) {
+/// A whole field converted straight from its decimal text to the nearest Real: nothing for a
+/// field that is not a number or lies beyond the range of Real, a zero with the field's sign for
+/// one too small for it.
+template <typename Real>
+std::optional<Real> parse_real(std::string_view field) {
   if (field.empty() || number_length(field) != field.size()) return std::nullopt;
   bool negative = false;
   if (field.front() == '+' || field.front() == '-') {
@@ -328,11 +387,41 @@ std::optional<double> parse_number(std::string_view field) {
     const char c = field[i];
     text[i] = c == 'D' ? 'E' : c == 'd' ? 'e' : c;
   }
-  double value = 0;
+  Real value = 0;
   const auto result = std::from_chars(text, text + field.size(), value);
-  if (result.ec == std::errc::result_out_of_range) return out_of_range({text, field.size()}, negative);
+  if (result.ec == std::errc::result_out_of_range) {
+    if (is_overflow({text, field.size()})) return std::nullopt;
+    value = 0;
+  }
   return negative ? -value : value;
 }
+
+}  // namespace
+
+std::string general_form(double value) { return general_form_of(value, kDoubleDigits, 'D'); }
+
+std::string general_form(float value) { return general_form_of(value, kSingleDigits, 'E'); }
+
+void append_general_form(std::string& text, double value) { append_general_form_of(text, value, kDoubleDigits, 'D'); }
+
+void append_general_form(std::string& text, float value) { append_general_form_of(text, value, kSingleDigits, 'E'); }
+
+std::string general_form(int value) {
+  const std::string digits = std::to_string(value);
+  return value < 0 ? digits + " " : " " + digits + " ";
+}
+
+std::string masked_form(std::string_view mask, double value) {
+  return masked_form_of<double>(mask, value, masked_digits);
+}
+
+std::string masked_form(std::string_view mask, float value) {
+  return masked_form_of<float>(mask, value, masked_digits);
+}
+
+std::optional<double> parse_number(std::string_view field) { return parse_real<double>(field); }
+
+std::optional<float> parse_single(std::string_view field) { return parse_real<float>(field); }
 
 double leading_value(std::string_view text) {
   text.remove_prefix(std::min(text.find_first_not_of(' '), text.size()));

@@ -65,6 +65,7 @@ ParameterSetOf<Real> read_parameter_file(const std::string& file_name, Parameter
   check_spin_count(file_name, n);
   set.spin_count = static_cast<std::int16_t>(n);
   set.spectrometer_mhz = read_value<Real>(in);
+  if (extent == ParameterExtent::through_frequency) return set;
   for (int i = 1; i <= n; ++i) {
     set.shift_ppm[i] = read_value<Real>(in);
     set.shift_hz[i] = read_value<Real>(in);

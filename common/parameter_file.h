@@ -37,9 +37,9 @@ struct ParameterSetOf {
 using ParameterSet = ParameterSetOf<double>;
 using SingleParameterSet = ParameterSetOf<float>;
 
-/// How far a reader takes the file: the listing and plotting programs stop after the basis table
-/// and take the sub-block sizes from the info file.
-enum class ParameterExtent { whole_file, through_basis };
+/// How far a reader takes the file: the listing program stops after the basis table and takes the
+/// sub-block sizes from the info file; the plotting program needs only the spectrometer frequency.
+enum class ParameterExtent { whole_file, through_basis, through_frequency };
 
 void write_parameter_file(const std::string& file_name, const ParameterSet& set);
 

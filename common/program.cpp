@@ -5,11 +5,14 @@
 #include <iostream>
 
 #include "failure.h"
+#include "report_line.h"
 
 namespace krv {
 
 void report_reason(std::string_view program, std::string_view reason) {
-  std::cerr << program << ": " << reason << std::endl;
+  // After the screen text written so far, on a line of its own.
+  prepare_report_line();
+  std::cerr << report_line(program, reason) << std::endl;
 }
 
 int run_program(std::string_view program, const std::function<void(Console&)>& body) {

@@ -2,18 +2,21 @@
 //
 // Escape sequences sent, only when standard output is a terminal:
 //   ESC [ 2 J  ESC [ H      clear the screen, cursor home
-//   ESC [ <n> m             colours of the start-up screen (foreground, background)
-//   ESC [ 0 m               normal colours again, when the terminal is restored
+//   ESC [ <n> ; <n> m       colours of the start-up screen (foreground, background)
+//   ESC [ 0 m               normal colours again, when the suite ends
 // Without a terminal on standard output: a form feed for clear screen, BEL for the beep, no codes.
 //
-// Keys: with a terminal on standard input a key is read in raw mode without echo, raw mode held
-// only while the key is awaited; the extended keys arrive as escape sequences and are turned into
-// the two-character keys (code 0, then the PC scan code). A line is read in the terminal's own
-// edited mode. Without a terminal, a key is the next byte of standard input and a line runs to the
-// next LF; both are read one byte at a time, so that nothing beyond them is consumed before a
-// hand-over passes standard input on to the next program.
+// Keys and lines: with a terminal on standard input, input is read in raw mode without echo, raw
+// mode held only while a key or a line is awaited; the extended keys arrive as escape sequences
+// and are turned into the two-character keys (code 0, then the PC scan code). A line is edited by
+// our own line editor, which echoes it. Stopped by Ctrl-Z, the program leaves the terminal in the
+// mode it found, and takes up raw mode again when it continues. Without a terminal, a key is the
+// next byte of standard input and a line runs to the next LF; both are read one byte at a time, so
+// that nothing beyond them is consumed before a hand-over passes standard input on to the next
+// program.
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,66 +24,134 @@
 #include <csignal>
 #include <cstring>
 
+#include "braille.h"
 #include "console.h"
+#include "graphics_screen.h"
+#include "png_writer.h"
 #include "failure.h"
+#include "key_input.h"
 
 namespace krv {
 
 namespace {
 
-/// Soft codes of the extended keys: escape sequence (after ESC) -> PC scan code.
-struct KeySequence {
-  std::string_view sequence;
-  unsigned char scan_code;
-};
-constexpr KeySequence kKeySequences[] = {
-    {"[A", 72},  {"[B", 80},  {"[C", 77},  {"[D", 75},  {"OA", 72},  {"OB", 80},  {"OC", 77},
-    {"OD", 75},  {"[H", 71},  {"[F", 79},  {"OH", 71},  {"OF", 79},  {"[1~", 71}, {"[4~", 79},
-    {"[7~", 71}, {"[8~", 79}, {"OP", 59},  {"OQ", 60},  {"OR", 61},  {"OS", 62},  {"[11~", 59},
-    {"[12~", 60}, {"[13~", 61}, {"[14~", 62}, {"[15~", 63}, {"[17~", 64}, {"[18~", 65}, {"[19~", 66},
-    {"[20~", 67}, {"[21~", 68},
-};
-
-// The terminal as it was found; restored from the signal handler too, so plain globals.
+// The terminal as it was found and in raw mode; used from the signal handlers too, so plain globals.
 struct termios saved_mode;
+struct termios raw_mode;
 volatile sig_atomic_t have_saved_mode = 0;
-volatile sig_atomic_t raw_mode_on = 0;
-volatile sig_atomic_t colours_changed = 0;
+volatile sig_atomic_t raw_mode_on = 0;  // a key or a line is awaited
+volatile sig_atomic_t terminal_output = 0;
+volatile sig_atomic_t colours_to_reset = 0;
+volatile sig_atomic_t alternate_screen_on = 0;  // a plot is shown in braille
+
+constexpr char kEnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[2J";
+constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
+
+void leave_alternate_screen() {
+  if (!alternate_screen_on) return;
+  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kLeaveAlternateScreen, sizeof kLeaveAlternateScreen - 1);
+  alternate_screen_on = 0;
+}
 
 constexpr char kNormalColours[] = "\x1b[0m";
 
-void leave_raw_mode() {
-  if (raw_mode_on) {
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-    raw_mode_on = 0;
-  }
+void write_normal_colours() {
+  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kNormalColours, sizeof kNormalColours - 1);
 }
 
-void restore_from_signal(int signal_number) {
-  // Only async-signal-safe work: the saved mode, normal colours, then the default action.
-  if (have_saved_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-  if (colours_changed) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kNormalColours, sizeof kNormalColours - 1);
+/// Enters or leaves raw mode with Ctrl-Z and the continue signal held back meanwhile, so that
+/// their handlers always see the mode and the flag agree.
+void set_raw_mode(bool on) {
+  sigset_t job_signals, previous;
+  sigemptyset(&job_signals);
+  sigaddset(&job_signals, SIGTSTP);
+  sigaddset(&job_signals, SIGCONT);
+  sigprocmask(SIG_BLOCK, &job_signals, &previous);
+  if (on != static_cast<bool>(raw_mode_on)) {
+    // TCSANOW: keys typed ahead must stay.
+    tcsetattr(STDIN_FILENO, TCSANOW, on ? &raw_mode : &saved_mode);
+    raw_mode_on = on ? 1 : 0;
   }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+struct RawMode {
+  RawMode() { set_raw_mode(true); }
+  ~RawMode() { set_raw_mode(false); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+};
+
+void restore_from_signal(int signal_number) {
+  // Only async-signal-safe work: the saved mode, the text screen, normal colours, then the
+  // default action.
+  if (have_saved_mode) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  leave_alternate_screen();
+  if (terminal_output) write_normal_colours();
   signal(signal_number, SIG_DFL);
   raise(signal_number);
 }
 
-/// Reads one byte from standard input; false at end of input.
-bool read_byte(char& byte) {
-  for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, &byte, 1);
-    if (n == 1) return true;
-    if (n == 0) return false;
-    if (errno != EINTR) throw file_failure("standard input", errno);
-  }
+void take_up_raw_mode() {
+  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
 }
 
-/// True when another byte arrives within a short time (the rest of an escape sequence).
-bool byte_follows() {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  return poll(&input, 1, 50) == 1;
+void stop_from_signal(int) {
+  // Ctrl-Z: the shell gets the terminal in the mode we found it in. Raw mode stays marked as
+  // wanted, for the way back.
+  const int saved_errno = errno;
+  if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
+  // Continued, or never stopped (the system does not stop a process group that no shell could
+  // continue): raw mode again either way.
+  signal(SIGTSTP, stop_from_signal);
+  take_up_raw_mode();
+  errno = saved_errno;
 }
+
+void continue_from_signal(int) {
+  // Back from any stop, ours or one we could not see coming (SIGSTOP), after which the shell
+  // may have set its own mode: raw mode again if a key or a line is still awaited.
+  const int saved_errno = errno;
+  take_up_raw_mode();
+  errno = saved_errno;
+}
+
+void install(int signal_number, void (*handler)(int)) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signal_number, &action, nullptr);
+}
+
+bool ignored(int signal_number) {
+  struct sigaction current;
+  return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+/// Standard input, one byte at a time.
+class StandardInput : public ByteSource {
+ public:
+  bool next(char& byte) override {
+    for (;;) {
+      ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+      if (n == 1) return true;
+      if (n == 0) return false;
+      if (errno != EINTR) throw file_failure("standard input", errno);
+    }
+  }
+  bool follows() override {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 50) == 1;
+  }
+};
 
 int ansi_colour(int pc_colour) {
   // The 16-colour text palette in PC order (blue is 1, red 4) against the ANSI order (red 1, blue 4).
@@ -108,34 +179,56 @@ class StreamConsole : public Console {
     if (!terminal_out_) return;
     output_ += "\x1b[" + std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour(foreground)) + ";" +
                std::to_string((background >= 8 ? 100 : 40) + ansi_colour(background)) + "m";
-    colours_changed = 1;
+    colours_to_reset = 1;
+  }
+
+  void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override {
+    write_png(screen, png_name);
+    if (!terminal_out_) return;  // a transcript stays as the text screen shows it
+    flush();
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row < 2) {
+      window.ws_col = kScreenColumns;
+      window.ws_row = 25;
+    }
+    // Braille lines are written as they stand: their characters take several bytes each, which
+    // the column keeping of the text screen must not count.
+    output_ += kEnterAlternateScreen;
+    alternate_screen_on = 1;
+    for (const std::string& line : braille_lines(screen, window.ws_col, window.ws_row - 1)) {
+      output_ += line;
+      output_ += "\r\n";
+    }
+    output_ += "Picture: " + png_name;
+    flush();
+  }
+
+  void show_text_screen() override {
+    flush();
+    leave_alternate_screen();
   }
 
   Key read_key() override {
     flush();
-    return terminal_in_ ? read_terminal_key() : read_pipe_key();
+    if (!terminal_in_) return read_stream_key(input_);
+    RawMode raw;
+    return read_terminal_key(input_);
   }
 
   std::string read_line() override {
     flush();
-    std::string line;
-    char byte;
-    for (;;) {
-      if (!read_byte(byte)) {
-        if (line.empty()) throw EndOfInput();
-        break;  // a last line without its line end
-      }
-      if (byte == '\n') break;
-      line += byte;
-    }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (terminal_in_) {
-      set_column(1);  // the terminal has echoed the line and its Return itself
-    } else {
-      write_line(line);  // the typed line as a person would see it on the screen
-      flush();
-    }
+    if (terminal_in_) return edit_line();
+    std::string line = read_stream_line(input_);
+    write_line(line);  // the typed line as a person would see it on the screen
+    flush();
     return line;
+  }
+
+  /// The screen text written so far and, when standard error shares the terminal screen, a line
+  /// end when a line is begun.
+  void end_text_for_report() {
+    if (terminal_out_ && column() != 1 && isatty(STDERR_FILENO)) write_line();
+    flush();
   }
 
   void flush() {
@@ -159,49 +252,40 @@ class StreamConsole : public Console {
   void put_line_end() override { output_ += '\n'; }
 
  private:
-  Key read_pipe_key() {
-    char byte;
-    if (!read_byte(byte)) throw EndOfInput();
-    if (byte == '\r' || byte == '\n') return Key(1, kReturnKey);
-    if (byte == '\0') {
-      char scan;
-      if (read_byte(scan)) return Key{'\0', scan};
-    }
-    return Key(1, byte);
-  }
-
-  Key read_terminal_key() {
-    struct RawMode {
-      RawMode() {
-        struct termios raw = saved_mode;
-        raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-        raw.c_cc[VMIN] = 1;  // one byte, no timer
-        raw.c_cc[VTIME] = 0;
-        tcsetattr(STDIN_FILENO, TCSANOW, &raw);  // keys typed ahead must stay
-        raw_mode_on = 1;
-      }
-      ~RawMode() { leave_raw_mode(); }
-    } raw_mode;
+  /// A line typed at the terminal, edited and echoed by the line editor within the screen line
+  /// after the prompt (the last column stays free, so that no line wraps while it is edited).
+  /// When standard output is no terminal, it gets the finished line instead of the editing.
+  std::string edit_line() {
+    RawMode raw;
+    LineEditor editor(column() < kScreenColumns ? static_cast<std::size_t>(kScreenColumns - column()) : 1);
     for (;;) {
-      char byte;
-      if (!read_byte(byte)) throw EndOfInput();
-      if (byte == '\r' || byte == '\n') return Key(1, kReturnKey);
-      if (byte != '\x1b' || !byte_follows()) return Key(1, byte);
-      std::string sequence;
-      while (byte_follows() && read_byte(byte)) {
-        sequence += byte;
-        bool final_byte = sequence.size() >= 2 && (sequence[0] == 'O' || (byte >= 0x40 && byte <= 0x7e));
-        if (final_byte || sequence.size() > 6) break;
+      Key key;
+      try {
+        key = read_terminal_key(input_);
+      } catch (const EndOfInput&) {
+        if (editor.line().empty()) throw;
+        key = Key(1, kReturnKey);  // a last line without its Return
       }
-      for (const auto& key : kKeySequences) {
-        if (key.sequence == sequence) return extended_key(key.scan_code);
+      const bool done = editor.take(key);
+      std::string echo = editor.take_echo();
+      if (terminal_out_) {
+        output_ += echo;
+        flush();
       }
-      // A sequence the suite has no key for is dropped; wait for the next key.
+      if (done) break;
     }
+    if (terminal_out_) {
+      set_column(1);
+    } else {
+      write_line(editor.line());
+      flush();
+    }
+    return editor.line();
   }
 
   bool terminal_in_;
   bool terminal_out_;
+  StandardInput input_;
   std::string output_;
 };
 
@@ -212,23 +296,44 @@ std::unique_ptr<Console> open_console() {
   bool terminal_out = isatty(STDOUT_FILENO);
   if (terminal_in && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
     have_saved_mode = 1;
+    raw_mode = saved_mode;
+    raw_mode.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    raw_mode.c_cc[VMIN] = 1;  // one byte, no timer
+    raw_mode.c_cc[VTIME] = 0;
   } else {
     terminal_in = false;
   }
+  terminal_output = terminal_out ? 1 : 0;
+  // On a terminal screen the colours may have been set by an earlier program of the suite.
+  colours_to_reset = terminal_output;
   if (terminal_in || terminal_out) {
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) signal(signal_number, restore_from_signal);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) install(signal_number, restore_from_signal);
+  }
+  // Where job control is off, Ctrl-Z stays ignored.
+  if (terminal_in && !ignored(SIGTSTP)) {
+    install(SIGTSTP, stop_from_signal);
+    install(SIGCONT, continue_from_signal);
   }
   auto console = std::make_unique<StreamConsole>(terminal_in, terminal_out);
   active_console = console.get();
   return console;
 }
 
-void restore_terminal() {
+void prepare_report_line() {
+  if (active_console) active_console->end_text_for_report();
+}
+
+void leave_terminal_for_transfer() {
   if (active_console) active_console->flush();
-  leave_raw_mode();
-  if (colours_changed) {
-    [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kNormalColours, sizeof kNormalColours - 1);
-    colours_changed = 0;
+  leave_alternate_screen();
+  set_raw_mode(false);
+}
+
+void restore_terminal() {
+  leave_terminal_for_transfer();
+  if (colours_to_reset) {
+    write_normal_colours();
+    colours_to_reset = 0;
   }
 }
 

@@ -6,7 +6,11 @@
 #include "console.h"
 #include "handover.h"
 
+#include <string_view>
+
 namespace krv::launcher {
+
+inline constexpr std::string_view kProgramName = "koriven";
 
 /// Writes "scratch.nmr" with 0, 0 and "null", shows the banner with its two pauses (which always
 /// wait) and hands over to KRV1 without writing the hand-over file again.

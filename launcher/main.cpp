@@ -3,7 +3,7 @@
 #include "program.h"
 
 int main() {
-  return krv::run_program("koriven", [](krv::Console& console) {
+  return krv::run_program(krv::launcher::kProgramName, [](krv::Console& console) {
     krv::launcher::run_launcher(console, krv::transfer_to);
   });
 }

@@ -26,9 +26,28 @@ TEST(command_reader, upper_cases_and_echoes_both_keys) {
   EXPECT_EQ(console.screen(), "ME\n[X\n");
 }
 
-TEST(command_reader, cursor_key_is_two_characters) {
-  MemoryConsole console(std::string("\0HM", 3));
+TEST(command_reader, cursor_key_is_two_characters_echoed_as_a_blank_and_its_scan_character) {
+  MemoryConsole console(std::string("\0HMx\0K", 7));
   EXPECT_EQ(read_command(console), extended_key(72) + "M");
+  EXPECT_EQ(read_command(console), "X" + extended_key(75));
+  EXPECT_EQ(console.screen(), " HM\nX K\n");
+}
+
+TEST(command_reader, return_never_begins_a_command_and_ends_one_as_a_line_end) {
+  // "ME" and a stray Return, then "xd": the Return must not pair with "x".
+  MemoryConsole console("me\nxd\r\nq\r");
+  EXPECT_EQ(read_command(console), "ME");
+  EXPECT_EQ(read_command(console), "XD");
+  EXPECT_EQ(read_command(console), "Q\r");  // Return as the second key completes the pair
+  EXPECT_EQ(console.screen(), "ME\nXD\nQ\n");
+  EXPECT_EQ(console.column(), 1);
+}
+
+TEST(answer_reader, return_and_extended_keys_echo_visibly) {
+  MemoryConsole console(std::string("\r\0P", 3));
+  EXPECT_EQ(read_answer(console), std::string(1, kReturnKey));
+  EXPECT_EQ(read_answer(console), extended_key(80));
+  EXPECT_EQ(console.screen(), "\n P\n");
 }
 
 TEST(answer_reader, plain_and_strict_questions) {
@@ -82,6 +101,16 @@ TEST(pause, governed_by_the_pause_flag) {
   EXPECT_EQ(pause(console, 0), "typed text");
   EXPECT_EQ(console.screen(), "\nHit <Return> to continue.typed text\n");
   EXPECT_THROW(pause(console, 0), EndOfInput);
+}
+
+TEST(pause, is_a_line_question_for_one_field) {
+  // Two fields where one is asked for: "?Redo from start" and the prompt again, at every pause.
+  MemoryConsole console("a,b\n \"q,r\" \nx,\nq\n");
+  EXPECT_EQ(pause(console, 0), "q,r");
+  EXPECT_EQ(unconditional_pause(console, "Hit <Return> to continue.  "), "q");
+  EXPECT_EQ(console.screen(),
+            "\nHit <Return> to continue.a,b\n?Redo from start\nHit <Return> to continue. \"q,r\" \n"
+            "\nHit <Return> to continue.  x,\n?Redo from start\nHit <Return> to continue.  q\n");
 }
 
 TEST(printed_output_question, repeats_after_a_wrong_key) {

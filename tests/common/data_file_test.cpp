@@ -1,7 +1,10 @@
 // Reading data files field by field, and writing them whole.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,8 +12,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data_file.h"
 #include "failure.h"
@@ -39,6 +46,108 @@ std::set<std::string> names_in(const fs::path& folder) {
   return names;
 }
 
+/// Every file of a folder with its bytes.
+using FolderContent = std::map<std::string, std::string>;
+FolderContent files_in(const fs::path& folder) {
+  FolderContent files;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    files[entry.path().filename().string()] = test::read_file(entry.path());
+  }
+  return files;
+}
+
+/// What changed between two looks at a folder, as "changed TEST.0, added .krv1a2b3c"; empty when
+/// nothing did.
+std::string changes(const FolderContent& before, const FolderContent& after) {
+  std::string report;
+  const auto note = [&](const char* what, const std::string& name) {
+    report += (report.empty() ? "" : ", ") + std::string(what) + " " + name;
+  };
+  for (const auto& [name, bytes] : before) {
+    const auto now = after.find(name);
+    if (now == after.end()) note("removed", name);
+    else if (now->second != bytes) note("changed", name);
+  }
+  for (const auto& [name, bytes] : after) {
+    if (!before.count(name)) note("added", name);
+  }
+  return report;
+}
+
+/// What a child reports when its preparation (a size limit, another user) is not possible here.
+constexpr std::string_view kCannotPrepare = "cannot prepare the child";
+
+/// Runs `action` in a child process after `prepare` and returns the text of the Failure it
+/// raised, "no failure", or how the child ended. A child that blocks is ended after 20 seconds,
+/// so that a reader that waits for ever fails the test instead of hanging it.
+std::string failure_in_child(const std::function<bool()>& prepare, const std::function<void()>& action) {
+  int report_pipe[2];
+  if (::pipe(report_pipe) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(report_pipe[0]);
+    ::alarm(20);
+    std::string report;
+    if (!prepare()) {
+      report = kCannotPrepare;
+    } else {
+      try {
+        action();
+        report = "no failure";
+      } catch (const Failure& failure) {
+        report = failure.what();
+      } catch (const std::exception& other) {
+        report = std::string("not a Failure: ") + other.what();
+      }
+    }
+    const ssize_t ignored = ::write(report_pipe[1], report.data(), report.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(report_pipe[1]);
+  std::string report;
+  char buffer[4096];
+  for (ssize_t count; (count = ::read(report_pipe[0], buffer, sizeof buffer)) != 0;) {
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) break;
+    report.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(report_pipe[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) return "child ended by signal " + std::to_string(WTERMSIG(status));
+  return report;
+}
+
+/// A child that reads a file that never ends must not take the machine's memory with it (the
+/// sanitizers reserve address space of their own and cannot run under such a limit).
+bool bounded_memory() {
+#if !defined(__SANITIZE_ADDRESS__)
+  const rlimit limit{rlim_t{1} << 30, rlim_t{1} << 30};
+  return ::setrlimit(RLIMIT_AS, &limit) == 0;
+#else
+  return true;
+#endif
+}
+
+// Root may write any file, so the write protection is tried as an ordinary user: a root test
+// process writes through a child that has become "nobody".
+constexpr uid_t kNobody = 65534;
+bool running_as_root() { return ::geteuid() == 0; }
+uid_t ordinary_user() { return running_as_root() ? kNobody : ::geteuid(); }
+/// In a child: drop root's rights; true when the child is now an ordinary user.
+bool become_ordinary_user() {
+  if (!running_as_root()) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0 && ::geteuid() == kNobody;
+}
+/// Gives a file to the user the child becomes.
+void give_to_ordinary_user(const char* name) {
+  if (running_as_root()) {
+    ASSERT_EQ(::chown(name, ordinary_user(), static_cast<gid_t>(-1)), 0) << name;
+  }
+}
+
 TEST(data_reader, general_form_values_with_d_and_e_exponents) {
   test::TempFolder folder;
   test::write_file("TEST.lin", " 5.002 \r\n-1D+20 \r\n 1.5E-07 \r\n 2.5d3 \r\n-.25 \r\n 3 \r\n");
@@ -60,6 +169,8 @@ TEST(data_reader, hand_over_file_reads_number_number_line) {
   const Case cases[] = {
       {"CR LF", " 1 \r\n 0 \r\nmy set\r\n"},
       {"LF", " 1 \n 0 \nmy set\n"},
+      {"CR", " 1 \r 0 \rmy set\r"},
+      {"CR without blanks", "1\r0\rmy set\r"},
       {"no line end at the end", "1\n0\nmy set"},
   };
   for (const auto& c : cases) {
@@ -96,11 +207,25 @@ TEST(data_reader, failures_name_the_file) {
   EXPECT_TRUE(short_file.at_end());
   EXPECT_EQ(failure_text([&] { short_file.read_number(); }), "TEST.inf: end of file before a value");
 
-  test::write_file("TEST.1", " 1 \r\nabc\r\n 1.5.2 \r\n");
+  test::write_file("TEST.1", " 1 \r\nabc\r\n 1.5.2 \r\n\x01\x7F\r\n");
   DataReader bad_field("TEST.1");
   EXPECT_EQ(bad_field.read_number(), 1);
   EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: abc");
   EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: 1.5.2");
+  EXPECT_EQ(failure_text([&] { bad_field.read_number(); }), "TEST.1: not a number: \\x01\\x7F");
+
+  // A field or a line of any length would be copied whole: both are bounded, and a long field is
+  // shown cut short.
+  test::write_file("TEST.4",
+                   std::string(kMaxNumberField, '0') + "\r\n" + std::string(kMaxNumberField + 1, '0') + "\r\n");
+  DataReader long_fields("TEST.4");
+  EXPECT_EQ(long_fields.read_number(), 0);
+  EXPECT_EQ(failure_text([&] { long_fields.read_number(); }),
+            "TEST.4: not a number: " + std::string(40, '0') + "...");
+  test::write_file("TEST.5", std::string(kMaxLine, 'x') + "\r\n" + std::string(kMaxLine + 1, 'x'));
+  DataReader long_lines("TEST.5");
+  EXPECT_EQ(long_lines.read_line().size(), kMaxLine);
+  EXPECT_EQ(failure_text([&] { long_lines.read_line(); }), "TEST.5: line longer than 4096 characters");
 
   test::write_file("TEST.2", " 32767 \r\n 32768 \r\n");
   DataReader counts("TEST.2");
@@ -111,6 +236,71 @@ TEST(data_reader, failures_name_the_file) {
   DataReader empty("TEST.3");
   EXPECT_TRUE(empty.at_end());
   EXPECT_EQ(failure_text([&] { empty.read_line(); }), "TEST.3: end of file before a value");
+}
+
+// Only regular files of a sensible size are read: a FIFO would wait for a writer for ever, and
+// a device such as /dev/zero never ends.
+TEST(data_reader, refuses_what_is_not_a_data_file) {
+  struct Case {
+    const char* label;
+    const char* name;
+    void (*make)(const char* name);
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"FIFO", "TEST.0", [](const char* name) { ASSERT_EQ(::mkfifo(name, 0644), 0); }, "TEST.0: not a regular file"},
+      {"link to /dev/zero", "TEST.1", [](const char* name) { fs::create_symlink("/dev/zero", name); },
+       "TEST.1: not a regular file"},
+      {"folder", "TEST.2", [](const char* name) { fs::create_directory(name); }, "TEST.2: not a regular file"},
+      {"file larger than any data file", "TEST.3",
+       [](const char* name) {
+         test::write_file(name, "");
+         fs::resize_file(name, kMaxDataFile + 1);  // sparse: no disk space taken
+       },
+       std::string("TEST.3: ") + std::strerror(EFBIG)},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    c.make(c.name);
+    EXPECT_EQ(failure_in_child(bounded_memory, [&] { DataReader reader(c.name); }), c.failure) << c.label;
+  }
+}
+
+// The system takes a NUL as the end of a file name: "TE\0ST.0" would open "TE". Every other
+// control character is refused as well.
+TEST(data_set_name, control_characters_are_refused_for_every_file) {
+  struct Case {
+    const char* label;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"NUL", std::string("TE\0ST", 5), "TE\\x00ST"},
+      {"CR", "TE\rST", "TE\\x0DST"},
+      {"escape", "TE\x1B[2J", "TE\\x1B[2J"},
+      {"DEL", "TE\x7FST", "TE\\x7FST"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::write_file("TE", " 1 \r\n");  // what a name cut short at the NUL would reach
+    const auto before = files_in(folder.path());
+    EXPECT_EQ(failure_text([&] { check_data_set_name(c.name); }),
+              c.shown + ": the data-set name holds a control character")
+        << c.label;
+    const std::string file_failure = c.shown + ".0: the file name holds a control character";
+    EXPECT_EQ(failure_text([&] { DataReader reader(c.name + ".0"); }), file_failure) << c.label;
+    EXPECT_EQ(failure_text([&] {
+                DataWriter writer(c.name + ".0");
+                writer.write_number(2);
+                writer.commit();
+              }),
+              file_failure)
+        << c.label;
+    EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label;
+  }
+  for (const std::string name : {"TEST", "my set", "Gr\xC3\xB6\xC3\x9F" "e", "null"}) {
+    EXPECT_NO_THROW(check_data_set_name(name)) << name;
+  }
 }
 
 TEST(data_writer, lines_end_in_cr_lf_and_numbers_in_general_form) {
@@ -148,42 +338,122 @@ TEST(data_writer, replaces_the_old_file_whole) {
   EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
 }
 
-TEST(data_writer, missing_folder_fails_naming_the_file) {
+// The temporary file has a short name of its own: a target name of the longest length the file
+// system allows is written like any other.
+TEST(data_writer, names_up_to_the_longest_file_name) {
   test::TempFolder folder;
-  DataWriter writer("nowhere/TEST.0");
-  writer.write_number(1);
-  EXPECT_EQ(failure_text([&] { writer.commit(); }), std::string("nowhere/TEST.0: ") + std::strerror(ENOENT));
+  const int name_max = static_cast<int>(::pathconf(".", _PC_NAME_MAX));
+  ASSERT_GT(name_max, 12);
+  for (const int length : {name_max - 12, name_max - 2, name_max}) {
+    const std::string name = std::string(static_cast<std::size_t>(length) - 2, 'A') + ".0";
+    DataWriter writer(name);
+    writer.write_number(length);
+    EXPECT_NO_THROW(writer.commit()) << length;
+    EXPECT_EQ(test::read_file(name), " " + std::to_string(length) + " \r\n") << length;
+    EXPECT_EQ(names_in(folder.path()), std::set<std::string>{name}) << length;
+    fs::remove(name);
+  }
+  DataWriter too_long(std::string(static_cast<std::size_t>(name_max) - 1, 'A') + ".0");
+  too_long.write_number(1);
+  EXPECT_NE(failure_text([&] { too_long.commit(); }).find(std::strerror(ENAMETOOLONG)), std::string::npos);
   EXPECT_TRUE(names_in(folder.path()).empty());
 }
 
-// The disk-full case, provoked without mocks: a child process may write only a few bytes into any
-// file (RLIMIT_FSIZE), and with SIGXFSZ ignored its write fails with EFBIG instead of ending it.
+// Every way a write can fail leaves the folder as it was: the old file byte for byte and no
+// temporary. Each write runs in a child, which may be limited in file size (the disk-full case
+// without mocks: with SIGXFSZ ignored the write fails with EFBIG instead of ending the child) or
+// run as an ordinary user.
 TEST(data_writer, failing_write_leaves_the_old_file_and_no_temporary) {
-  test::TempFolder folder;
-  const std::string old_bytes = " 3 \r\n 300 \r\n" + std::string(500, '7') + "\r\n";
-  test::write_file("TEST.1", old_bytes);
-
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{4096, 4096};
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-    DataWriter writer("TEST.1");
-    for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
-    try {
-      writer.commit();
-    } catch (const Failure& failure) {
-      _exit(std::string(failure.what()) == std::string("TEST.1: ") + std::strerror(EFBIG) ? 0 : 2);
+  struct Case {
+    const char* label;
+    const char* target;
+    bool as_ordinary_user;
+    rlim_t size_limit;  // 0: none
+    bool needs_root;    // a file of another user can only be made by root
+    void (*prepare)(const fs::path& folder);
+    int error;
+  };
+  static const std::string old_bytes = " 3 \r\n 300 \r\n" + std::string(500, '7') + "\r\n";
+  const Case cases[] = {
+      {"write-protected file", "TEST.0", true, 0, false,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         give_to_ordinary_user("TEST.0");
+         fs::permissions("TEST.0", fs::perms(0444));
+         fs::permissions(folder, fs::perms(0777));
+       },
+       EACCES},
+      {"file of another user", "TEST.0", true, 0, true,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         fs::permissions("TEST.0", fs::perms(0644));
+         fs::permissions(folder, fs::perms(0777));
+       },
+       EACCES},
+      {"write-protected folder", "TEST.0", true, 0, false,
+       [](const fs::path& folder) {
+         test::write_file("TEST.0", old_bytes);
+         give_to_ordinary_user("TEST.0");
+         fs::permissions(folder, fs::perms(0555));
+       },
+       EACCES},
+      {"missing folder", "nowhere/TEST.0", false, 0, false, [](const fs::path&) {}, ENOENT},
+      {"file-size limit", "TEST.1", false, 4096, false,
+       [](const fs::path&) { test::write_file("TEST.1", old_bytes); }, EFBIG},
+  };
+  std::vector<std::string> not_tried;
+  for (const auto& c : cases) {
+    if (c.needs_root && !running_as_root()) {
+      std::cerr << "not run without root: " << c.label << "\n";
+      continue;
     }
-    _exit(1);  // the write went through: the limit did not bite
+    test::TempFolder folder;
+    c.prepare(folder.path());
+    const auto before = files_in(folder.path());
+    const auto prepare_child = [&] {
+      if (c.size_limit != 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{c.size_limit, c.size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return false;
+      }
+      return !c.as_ordinary_user || become_ordinary_user();
+    };
+    const std::string failure = failure_in_child(prepare_child, [&] {
+      DataWriter writer(c.target);
+      for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
+      writer.commit();
+    });
+    fs::permissions(folder.path(), fs::perms(0755));  // so that the folder can be removed
+    if (failure == kCannotPrepare) {
+      not_tried.push_back(c.label);
+      continue;
+    }
+    EXPECT_EQ(failure, std::string(c.target) + ": " + std::strerror(c.error)) << c.label;
+    EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label;
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no failure, 2: wrong reason, 3: setrlimit failed";
-  EXPECT_EQ(test::read_file("TEST.1"), old_bytes);
-  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.1"});
+  if (!not_tried.empty()) {
+    std::string labels;
+    for (const auto& label : not_tried) labels += " [" + label + "]";
+    GTEST_SKIP() << "cannot become an ordinary user here:" << labels;
+  }
+}
+
+// The write protection is the file's: an ordinary user replaces a file of its own.
+TEST(data_writer, an_ordinary_user_replaces_its_own_file) {
+  test::TempFolder folder;
+  test::write_file("TEST.0", " 1 \r\n");
+  give_to_ordinary_user("TEST.0");
+  fs::permissions(folder.path(), fs::perms(0777));
+  const std::string failure = failure_in_child(become_ordinary_user, [] {
+    DataWriter writer("TEST.0");
+    writer.write_number(2);
+    writer.commit();
+  });
+  fs::permissions(folder.path(), fs::perms(0755));
+  if (failure == kCannotPrepare) GTEST_SKIP() << "cannot become an ordinary user here";
+  EXPECT_EQ(failure, "no failure");
+  EXPECT_EQ(test::read_file("TEST.0"), " 2 \r\n");
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.0"});
 }
 
 }  // namespace

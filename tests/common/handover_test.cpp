@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console.h"
+#include "data_file.h"
 #include "failure.h"
 #include "handover.h"
 #include "koriven.h"
@@ -20,13 +21,39 @@ TEST(handover, round_trip_and_exact_text) {
   EXPECT_EQ(values.data_set_name, "TEST");
 }
 
-TEST(handover, reads_lf_files_and_names_with_blanks) {
+TEST(handover, reads_lf_and_cr_line_ends_and_names_with_blanks) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"LF", "0\n1\nmy set\n"},
+      {"CR", "0\r1\rmy set\r"},
+      {"CR with blanks", " 0 \r 1 \rmy set\r"},
+  };
+  for (const auto& c : cases) {
+    test::TempFolder folder;
+    test::write_file("scratch.nmr", c.bytes);
+    Handover values = read_handover();
+    EXPECT_EQ(values.pause_flag, 0) << c.label;
+    EXPECT_EQ(values.auto_read_flag, 1) << c.label;
+    EXPECT_EQ(values.data_set_name, "my set") << c.label;
+  }
+}
+
+// The start-up read happens before any error trap: a name no file can carry is read as it stands,
+// and refused only when a file of the data set is opened.
+TEST(handover, a_name_with_a_control_character_is_read_and_refused_at_use) {
   test::TempFolder folder;
-  test::write_file("scratch.nmr", "0\n1\nmy set\n");
-  Handover values = read_handover();
-  EXPECT_EQ(values.pause_flag, 0);
-  EXPECT_EQ(values.auto_read_flag, 1);
-  EXPECT_EQ(values.data_set_name, "my set");
+  const std::string name("TE\0ST", 5);
+  test::write_file("scratch.nmr", " 0 \r\n 0 \r\n" + name + "\r\n");
+  Handover values;
+  ASSERT_NO_THROW(values = read_handover());
+  EXPECT_EQ(values.data_set_name, name);
+  EXPECT_THROW(check_data_set_name(values.data_set_name), Failure);
+  EXPECT_THROW(DataReader{values.data_set_name + ".0"}, Failure);
+  write_handover(values);  // carried on unchanged to the next program
+  EXPECT_EQ(test::read_file("scratch.nmr"), " 0 \r\n 0 \r\n" + name + "\r\n");
 }
 
 TEST(handover, missing_file_names_it_and_the_launcher) {

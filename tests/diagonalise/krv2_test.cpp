@@ -197,6 +197,11 @@ TEST(krv2_trap, refuses_what_it_cannot_read) {
       {"sub-block of 36 functions", "TEST.2", " 36 \r\n", "TEST.2: sub-block size 36 outside 2..35"},
       {"sub-block file ends early", "TEST.2", " 3 \r\n 250.25 \r\n 146.25 \r\n-51.25 \r\n 3.5 \r\n", "TEST.2"},
       {"overflow in the solver", "TEST.2", huge_elements, "reduction to tridiagonal form"},
+      // A second XC without HA: the file holds 3 eigenvalues and 9 components, where a
+      // Hamiltonian of 3 functions has 3 elements above the diagonal.
+      {"sub-block already diagonalised", "TEST.2",
+       " 3 \r\n 251 \r\n 147 \r\n-52 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n",
+       "TEST.2: holds eigenvalues and eigenvectors, not a Hamiltonian; write the Hamiltonian again with HA"},
   };
   for (const Case& c : cases) {
     TempFolder folder;
@@ -210,6 +215,9 @@ TEST(krv2_trap, refuses_what_it_cannot_read) {
     EXPECT_EQ(r.handed_over_to, "krv1") << c.name;
     EXPECT_FALSE(fs::exists("scratch.nmr")) << c.name;
     EXPECT_EQ(read_file("TEST.3"), kSubBlock[3]) << c.name << ": the run stops before sub-block 3";
+    if (!c.content.empty()) {
+      EXPECT_EQ(read_file(c.file), c.content) << c.name << ": not rewritten";
+    }
     ASSERT_GE(r.screen.size(), kTrapScreen.size()) << c.name;
     EXPECT_EQ(r.screen.substr(r.screen.size() - kTrapScreen.size()), kTrapScreen) << c.name;
     EXPECT_EQ(r.err.rfind("krv2: ", 0), 0u) << c.name << ": " << r.err;

@@ -455,6 +455,16 @@ TEST(krv3_trap, a_failure_keeps_the_old_line_file_and_returns_to_krv1) {
       {"sub-block 4 ends before its eigenvalue", [] { cut_after_line("SET.4", 1); }, "SET.4"},
       {"sub-block 3 ends inside an eigenvector", [] { cut_after_line("SET.3", 8); }, "SET.3"},
       {"an eigenvalue that is not a number", [] { replace_line("SET.2", 2, "abc"); }, "SET.2"},
+      // Huge values are numbers, but what is formed from them overflows: no INF or NaN may reach
+      // the line file.
+      {"an eigenvector component of 1D+308", [] { replace_line("SET.2", 4, " 1D+308 "); },
+       "intensity: arithmetic overflow"},
+      {"eigenvalues of 1D+308 and -1D+308",
+       [] {
+         replace_line("SET.1", 1, " 1D+308 ");
+         replace_line("SET.2", 1, "-1D+308 ");
+       },
+       "transition frequency: arithmetic overflow"},
   };
   const std::string old_lines = " 2.001 \r\n 10 \r\n 1 \r\n";
   const std::string handover = " 0 \r\n 1 \r\nSET\r\n";

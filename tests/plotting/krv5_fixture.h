@@ -1,0 +1,71 @@
+// krv5_fixture.h -- a KRV5 against the in-memory console, with a line table put in place, and
+// the checks the plotting tests share
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure.h"
+#include "graphics_screen.h"
+#include "krv5.h"
+
+namespace krv::plotting::test {
+
+/// A KRV5 with pauses suppressed (pause flag 1) and data set "TEST"; `input` is what the
+/// commands read.
+struct Krv5Fixture {
+  explicit Krv5Fixture(std::string input = {}, Handover values = Handover{1, 0, "TEST"})
+      : console(std::move(input)), krv5(console, recording_transfer(), std::move(values)) {}
+
+  /// The state RD would leave: frequency, limits in Hz, lines (frequency, intensity).
+  void load(float spectrometer_mhz, float high_hz, float low_hz, const std::vector<std::pair<float, float>>& lines) {
+    krv5.data.spectrometer_mhz = spectrometer_mhz;
+    krv5.high_limit_hz = high_hz;
+    krv5.low_limit_hz = low_hz;
+    krv5.lines.clear();
+    for (const auto& [frequency, intensity] : lines) krv5.lines.push_back(SingleLineEntry{2.001f, frequency, intensity});
+    krv5.data.transition_count = static_cast<std::int16_t>(lines.size());
+  }
+
+  MemoryConsole console;
+  Krv5 krv5;
+};
+
+/// The reason of the Failure that `statement` raises; a test failure when it raises none.
+template <typename Statement>
+std::string failure_text(Statement statement) {
+  try {
+    statement();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "no Failure raised";
+  return "";
+}
+
+/// True when the character cells from (row, column) on hold exactly the glyphs of `text`.
+inline bool cells_read(const GraphicsScreen& screen, int row, int column, std::string_view text) {
+  GraphicsScreen expected;
+  expected.write_text(row, column, text);
+  const int last_column = std::min(column + static_cast<int>(text.size()) - 1, GraphicsScreen::kTextColumns);
+  for (int y = 8 * (row - 1); y < 8 * row; ++y) {
+    for (int x = 8 * (column - 1); x < 8 * last_column; ++x) {
+      if (screen.pixel(x, y) != expected.pixel(x, y)) return false;
+    }
+  }
+  return true;
+}
+
+/// The rows set in column x, top to bottom.
+inline std::vector<int> rows_set(const GraphicsScreen& screen, int x) {
+  std::vector<int> rows;
+  for (int y = 0; y < GraphicsScreen::kHeight; ++y) {
+    if (screen.pixel(x, y)) rows.push_back(y);
+  }
+  return rows;
+}
+
+}  // namespace krv::plotting::test
