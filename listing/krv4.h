@@ -9,7 +9,9 @@
 // run_krv4()     start-up after the hand-over file has been read, then the command loop
 // run_command()  one pass of the command table
 // load_data_set() the reading steps of R, also run at start-up when the auto-read flag is 1
-// masked()       the masked number form of a single-precision value
+//
+// Every value held is single precision, and so are the masks applied to it: masked_form() of a
+// float rounds it as that value.
 #pragma once
 
 #include <array>
@@ -21,7 +23,6 @@
 #include "data_set.h"
 #include "handover.h"
 #include "line_file.h"
-#include "number_form.h"
 #include "program_state.h"
 
 namespace krv::listing {
@@ -76,11 +77,6 @@ void show_banner(Krv4& krv4);
 /// into a fresh state and takes it only when all three are complete; a Failure leaves the data
 /// set loaded before as it was.
 void load_data_set(Krv4& krv4);
-
-/// The masked number form of a single-precision value: every mask the listing applies to one goes
-/// through here. The value is widened to double, so the mask rounds the digits of the widened value
-/// (2.675f under "##.##" gives " 2.67"); a masked form for single precision replaces this one line.
-inline std::string masked(std::string_view mask, float value) { return masked_form(mask, static_cast<double>(value)); }
 
 // ---- commands, in the order of the command table --------------------------------------------
 // Exits, menu, flags and the printer (krv4.cpp)

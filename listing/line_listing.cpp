@@ -2,9 +2,12 @@
 // window; T, the window's two thresholds; D, the spin parameters
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "krv4.h"
+#include "number_form.h"
+#include "line_pause.h"
 #include "single_question.h"
 
 namespace krv::listing {
@@ -93,11 +96,16 @@ void write_page_heading(Krv4& krv4, bool first_page) {
 void write_line_row(TextOutput& out, int first, int second, const SingleLineEntry& entry, int number) {
   out.write(masked_form("###", first) + ">" + masked_form("###", second));
   out.move_to_column(8);
-  out.write(masked("#####.##", entry.frequency));
+  out.write(masked_form("#####.##", entry.frequency));
   out.move_to_column(20);
-  out.write(masked("##.#####", entry.intensity));
+  out.write(masked_form("##.#####", entry.intensity));
   out.move_to_column(35);
   out.write_line(masked_form("####", number));
+}
+
+/// The pause after a page: the line typed there, kept as typed, is the pause answer.
+void page_pause(Krv4& krv4) {
+  if (std::optional<std::string> answer = line_pause(krv4.console, krv4.pause_flag)) krv4.pause_answer = *answer;
 }
 
 /// The listing stops once the answer typed at a pause begins with "q" or "Q".
@@ -161,7 +169,7 @@ void list_lines(Krv4& krv4) {
       if (printing) write_line_row(printer, states.lower, states.upper, entry, i);
       if (entry.intensity > kCountedIntensity) ++shown;
     }
-    krv4.pause();
+    page_pause(krv4);
   }
 
   // Only exactly "Q" counts here: the answer at the pause after the last page is tested only now.
@@ -169,7 +177,7 @@ void list_lines(Krv4& krv4) {
   // The sum covers every line of the table, whatever the window; neither summary goes to the
   // printer.
   console.write_line();
-  console.write_line("Sum of intensities:" + masked("###.#####", krv4.lines.intensity_sum));
+  console.write_line("Sum of intensities:" + masked_form("###.#####", krv4.lines.intensity_sum));
   console.write_line();
   console.write_line(general_form(shown) + "lines have intensity > 0.00001");
   console.write_line();
@@ -224,9 +232,9 @@ void display_parameters(Krv4& krv4) {
   for (int i = 1; i <= n; ++i) {
     both.write(general_form(i));
     both.move_to_column(10);
-    both.write(masked("##.###", data.shift_ppm[i]));
+    both.write(masked_form("##.###", data.shift_ppm[i]));
     both.move_to_column(21);
-    both.write_line(masked("####.##", data.coupling_hz[i][i]));
+    both.write_line(masked_form("####.##", data.coupling_hz[i][i]));
   }
   krv4.pause();
 
@@ -245,7 +253,7 @@ void display_parameters(Krv4& krv4) {
     both.write(masked_form(" #", i));
     both.move_to_column(6);
     for (int j = 1; j <= n; ++j) {
-      both.write(j == i ? "    ------" : masked("#######.##", data.coupling_hz[i][j]));
+      both.write(j == i ? "    ------" : masked_form("#######.##", data.coupling_hz[i][j]));
     }
     both.write_line();
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "krv4.h"
+#include "number_form.h"
 #include "sub_block_file.h"
 
 namespace krv::listing {
@@ -156,7 +157,7 @@ void write_group_page(Krv4& krv4, int k, int first_function, const SingleSubBloc
     }
     both.write(label);
     both.move_to_column(8);
-    for (int j = first; j <= last; ++j) both.write(masked("###.######", block.vector[j][i]));
+    for (int j = first; j <= last; ++j) both.write(masked_form("###.######", block.vector[j][i]));
     both.write_line();
   }
 
@@ -165,7 +166,7 @@ void write_group_page(Krv4& krv4, int k, int first_function, const SingleSubBloc
   both.write_line();
   both.write("E-vals:");
   both.move_to_column(8);
-  for (int j = first; j <= last; ++j) both.write(masked("#######.##", block.energy[j]));
+  for (int j = first; j <= last; ++j) both.write(masked_form("#######.##", block.energy[j]));
   both.write_line();
 }
 

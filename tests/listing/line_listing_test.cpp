@@ -18,11 +18,13 @@ const std::string kHeading =
     " Trans    Freq     Intensity      Line#\n"
     "-------   ----     ---------      -----\n";
 
-/// Two spins, four lines: a code as KRV3 writes it (4 + the single-precision 3/1000), a negative
-/// frequency, one too wide for its mask, a value that rounds up, an intensity of 0.
+/// Two spins, four lines: a code as KRV3 writes it (4 + the single-precision 3/1000), a
+/// frequency that rounds up as a single-precision value (2.675f, whose widened double is
+/// 2.67499995), a negative one, one too wide for its mask, one that carries into a new digit,
+/// an intensity of 0.
 void write_listed_set() {
   write_spin_files("TEST", 2);
-  write_line_text("TEST", {{" 2.001 ", " 250.125 ", " .75 "},
+  write_line_text("TEST", {{" 2.001 ", " 2.675 ", " .75 "},
                            {" 3.001 ", "-12.5 ", " 0 "},
                            {" 4.002 ", " 123456.5 ", " .123456 "},
                            {" 4.003000000026077 ", " 99.996 ", " 2.126544 "}});
@@ -65,7 +67,7 @@ TEST(line_listing, rows_and_columns_on_screen_and_printer) {
             "\nDo you desire printed output? Y\n"
             "\n 2 nuclei\n 4 spin functions\n 4 spectrum lines\n\n"
             "\f\n" + kHeading +
-            "  2>  1  250.13     0.75000          1\n"
+            "  2>  1    2.68     0.75000          1\n"
             "  3>  1  -12.50     0.00000          2\n"
             "  4>  2% 123456.5   0.12346          3\n"
             "  4>  3  100.00     2.12654          4\n"
@@ -79,7 +81,7 @@ TEST(line_listing, rows_and_columns_on_screen_and_printer) {
             "\r\n\r\n"
             " Trans    Freq     Intensity      Line#\r\n"
             "-------   ----     ---------      -----\r\n"
-            "  1>  2  250.13     0.75000          1\r\n"
+            "  1>  2    2.68     0.75000          1\r\n"
             "  1>  3  -12.50     0.00000          2\r\n"
             "  2>  4% 123456.5   0.12346          3\r\n"
             "  3>  4  100.00     2.12654          4\r\n");
