@@ -37,6 +37,7 @@ struct StatePair {
 /// u is the integer part of the code (the largest integer not above it); l is the integer part of
 /// 1000 × (code − u) + 0.1, formed in single precision: the 0.1 absorbs the representation error of
 /// the fraction (7.0119999 gives 7 and 12).
+/// A code whose integer part lies beyond the 16-bit range is refused (Failure).
 StatePair decode_transition_code(float code);
 
 /// NL = the sum over k = 1..N of S(k)·S(k−1), each product and sum formed in single precision and
@@ -58,7 +59,8 @@ struct SingleLineTable {
 };
 
 /// Reads `count` entries (at most 3003; more is refused) into a fresh table. A file shorter than
-/// the count, or a value beyond the single-precision range, is refused through a Failure.
+/// the count, a value beyond the single-precision range, or a sum of intensities beyond it, is
+/// refused through a Failure.
 SingleLineTable read_line_file(const std::string& file_name, int count);
 
 /// Replaces the file whole by the entries, each single-precision value widened to double and

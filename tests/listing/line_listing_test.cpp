@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "krv4.h"
 #include "krv4_session.h"
 #include "test_support.h"
@@ -182,6 +183,14 @@ TEST(line_listing, pages_and_the_abort_by_the_pause_answer) {
   std::size_t headings = 0;
   for (std::size_t at = 0; (at = screen.find("\f\n" + kHeading, at)) != std::string::npos; ++at) ++headings;
   EXPECT_EQ(headings, 4u);
+}
+
+TEST(line_listing, a_transition_code_beyond_the_state_numbers_fails) {
+  TempFolder folder;
+  write_spin_files("TEST", 1);
+  write_line_text("TEST", {{" 1E+30 ", " 1 ", " 1 "}});
+  Loaded session("N");
+  EXPECT_THROW(list_lines(session.krv4), Failure);
 }
 
 TEST(line_listing, no_lines_before_any_load) {
