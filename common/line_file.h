@@ -37,6 +37,7 @@ struct StatePair {
 /// u is the integer part of the code (the largest integer not above it); l is the integer part of
 /// 1000 × (code − u) + 0.1, formed in single precision: the 0.1 absorbs the representation error of
 /// the fraction (7.0119999 gives 7 and 12).
+/// A code whose integer part lies beyond the 16-bit range is refused (Failure).
 StatePair decode_transition_code(float code);
 
 /// NL = the sum over k = 1..N of S(k)·S(k−1), each product and sum formed in single precision and
@@ -65,7 +66,7 @@ using LineTable = LineTableOf<double>;
 /// Reads `count` entries (at most 3003; more is refused) into a fresh table, in single precision
 /// (the listing and plotting programs) unless double is asked for (the export program, which
 /// keeps every digit the file holds). A file shorter than the count, or a value beyond the range
-/// of the target precision, is refused through a Failure.
+/// of the target precision or a sum of intensities beyond it, is refused through a Failure.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(const std::string& file_name, int count);
 
