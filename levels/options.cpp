@@ -14,14 +14,6 @@ namespace {
 /// THRESHOLD2 when THRESHOLD1 is given alone: just above the largest intensity a transition has.
 constexpr float kDefaultThreshold2 = 1.00001f;
 
-/// A threshold typed at a line question, as the single-precision threshold takes it. A value
-/// beyond the single-precision range is an overflow, never an infinity.
-float ask_threshold(Console& console, std::string_view prompt, std::string_view threshold) {
-  const double value = ask_double(console, prompt);
-  if (std::fabs(value) > std::numeric_limits<float>::max()) throw Failure(std::string(threshold) + ": overflow");
-  return static_cast<float>(value);
-}
-
 }  // namespace
 
 // ---- TR -------------------------------------------------------------------------------------
@@ -57,8 +49,8 @@ void enter_thresholds(Krv6& krv6) {
                        "                (Default:  THRESHOLD2 = 1.00001)"});
   for (;;) {
     console.write_lines({"", ""});
-    krv6.threshold1 = ask_threshold(console, "Enter THRESHOLD1:  ", "THRESHOLD1");
-    krv6.threshold2 = ask_threshold(console, "Enter THRESHOLD2:  ", "THRESHOLD2");
+    krv6.threshold1 = ask_single(console, "Enter THRESHOLD1:  ");
+    krv6.threshold2 = ask_single(console, "Enter THRESHOLD2:  ");
     if (krv6.threshold1 == 0 && krv6.threshold2 == 0) break;  // no window: every transition drawn
     // A negative THRESHOLD1 with THRESHOLD2 0 keeps THRESHOLD2 at 0, which leaves the window off.
     if (krv6.threshold1 >= 0 && krv6.threshold2 == 0) krv6.threshold2 = kDefaultThreshold2;

@@ -7,8 +7,6 @@
 
 #include "krv4.h"
 #include "number_form.h"
-#include "line_pause.h"
-#include "single_question.h"
 
 namespace krv::listing {
 
@@ -105,7 +103,7 @@ void write_line_row(TextOutput& out, int first, int second, const SingleLineEntr
 
 /// The pause after a page: the line typed there, kept as typed, is the pause answer.
 void page_pause(Krv4& krv4) {
-  if (std::optional<std::string> answer = line_pause(krv4.console, krv4.pause_flag)) krv4.pause_answer = *answer;
+  if (std::optional<std::string> answer = pause_keeping_line(krv4.console, krv4.pause_flag)) krv4.pause_answer = *answer;
 }
 
 /// The listing stops once the answer typed at a pause begins with "q" or "Q".

@@ -8,7 +8,6 @@
 #include "krv5.h"
 #include "number_form.h"
 #include "plot_screen.h"
-#include "single_question.h"
 
 namespace krv::plotting {
 

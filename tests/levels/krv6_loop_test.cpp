@@ -202,9 +202,12 @@ TEST(th, threshold1_above_threshold2_beeps_and_asks_for_both_again) {
   EXPECT_EQ(session.krv6.threshold2, 1.00001f);
 }
 
-TEST(th, a_threshold_beyond_the_single_precision_range_is_an_overflow) {
-  Session session("1e39\n");
-  EXPECT_THROW(session.run("TH"), Failure);
+TEST(th, a_threshold_beyond_the_single_precision_range_is_asked_again) {
+  Session session("1e39\n0.01\n0\n\n");
+  session.run("TH");
+  EXPECT_NE(session.console.screen().find("1e39\n?Redo from start\n"), std::string::npos) << session.console.screen();
+  EXPECT_EQ(session.krv6.threshold1, 0.01f);
+  EXPECT_EQ(session.krv6.threshold2, 1.00001f);
 }
 
 // ---- TR -------------------------------------------------------------------------------------
