@@ -66,27 +66,44 @@ void expect_abx_calculation(const ReferenceSystem& abx, const ProcessResult& run
   EXPECT_EQ(after_launcher.find("Hit <Return> to continue.") == std::string::npos, pauses_suppressed);
 }
 
-TEST(calculation, abx_from_the_launcher_through_krv2_and_krv3) {
+TEST(calculation, abx_from_the_launcher_through_krv2_and_krv3_into_krv4) {
   const ReferenceSystem abx = test::abx();
   for (bool pauses_suppressed : {false, true}) {
     SCOPED_TRACE(pauses_suppressed ? "pause flag 1" : "pause flag 0");
     TempFolder folder;
-    std::string script = calculation_script(abx, pauses_suppressed);
-    const bool listing_exists = std::filesystem::exists(bin_folder() / "krv4");
-    // Without the listing program, KRV3's hand-over fails: its trap returns to KRV1.
-    if (!listing_exists) script += (pauses_suppressed ? "" : "\n") + std::string("QT");
+    // KRV4 loads the data set by itself (the auto-read flag), after its banner's pause and
+    // before the pause that ends the load; Q ends the suite.
+    const std::string script = calculation_script(abx, pauses_suppressed) + (pauses_suppressed ? "" : "\n\n") + "Q";
     ProcessResult run = run_suite("koriven", script);
-    if (!listing_exists) {
-      EXPECT_EQ(run.exit_status, 0) << run.err;
-      const std::string krv4 = (std::filesystem::canonical(bin_folder()) / "krv4").string();
-      expect_error_trap(run.out, run.err,
-                        {.trap = kKrv3Trap,
-                         .reason = krv4 + ": No such file or directory",
-                         .pause_waits = !pauses_suppressed,
-                         .after = "\f" + kKrv1Prompt + "QT\n" + kKrv1End});  // KRV1 starts again
-    }
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Reading from disk completed."), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\f\nReturning control to system.\n\n")) << run.out.substr(run.out.size() - 200);
     expect_abx_calculation(abx, run, pauses_suppressed);
   }
+}
+
+TEST(calculation, a_second_xc_without_ha_is_refused_and_rewrites_nothing) {
+  TempFolder folder;
+  // A whole calculation of an AB system, ending in KRV4 (auto-read flag), which quits.
+  const std::string first =
+      "\n\n" "AE" "\n" "Y" "\n" "2\n" "\n" "100\n" "\n" "1\n" "2\n" "\n" "7\n" "\n" "Y\n" "N" "TEST\n" "\n"
+      "Y" "\n" "YY" "\n\n" "\n\n" "\n\n" "Q";
+  ASSERT_EQ(run_suite("koriven", first).exit_status, 0);
+  const std::string block = read_file("TEST.2");
+  const std::string lines = read_file("TEST.lin");
+
+  // The suite again: XR of the data set, then XC without HA. The sub-block file holds
+  // eigenvectors, which KRV2 must not take for a Hamiltonian: its trap, back to KRV1, QT.
+  const ProcessResult again = run_suite("koriven", "\n\n" "XR" "TEST\n" "\n" "XC" "YY" "\n" "\n" "QT");
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  const std::size_t xc = again.out.find("Command ('ME' for menu): XC\n");
+  ASSERT_NE(xc, std::string::npos) << again.out;
+  EXPECT_EQ(again.out.substr(xc), transcript("second_xc.txt"));
+  EXPECT_EQ(again.err,
+            "krv2: TEST.2: holds eigenvalues and eigenvectors, not a Hamiltonian; write the Hamiltonian again with HA\n");
+  EXPECT_EQ(read_file("TEST.2"), block);
+  EXPECT_EQ(read_file("TEST.lin"), lines);
 }
 
 }  // namespace
