@@ -64,13 +64,9 @@ void run_krv6(Krv6& krv6) {
                        "To return from plot, hit any key after plot completed.", ""});
   krv6.pause();
   // The trap is armed from here on: a failing automatic load ends in it, then in the loop.
-  if (krv6.auto_read_flag > 0) {
-    try {
-      load_levels(krv6);
-    } catch (const Failure& failure) {
-      run_error_trap(krv6, kLoop.trap, failure);
-    }
-  }
+  run_trapped(krv6, kLoop, [&] {
+    if (krv6.auto_read_flag > 0) load_levels(krv6);
+  });
   run_command_loop(krv6, kLoop);
 }
 

@@ -73,13 +73,10 @@ void run_krv4(Krv4& krv4) {
   start_up_screen(krv4.console);
   krv4.threshold1 = 0;
   krv4.threshold2 = 0;
-  try {
+  run_trapped(krv4, kLoop, [&] {
     show_banner(krv4);
     if (krv4.auto_read_flag == 1) load_data_set(krv4);
-  } catch (const Failure& failure) {
-    run_error_trap(krv4, kLoop.trap, failure);
-    run_after_trap(krv4, kLoop);
-  }
+  });
   run_command_loop(krv4, kLoop);
 }
 

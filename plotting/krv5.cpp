@@ -84,11 +84,9 @@ void run_krv5(Krv5& krv5) {
   krv5.pause();
   // From here on the trap is armed; the plot settings hold their defaults from the constructor.
   start_up_screen(console);
-  try {
+  run_trapped(krv5, kLoop, [&] {
     if (krv5.auto_read_flag == 1) load_data_set(krv5);
-  } catch (const Failure& failure) {
-    run_error_trap(krv5, kLoop.trap, failure);
-  }
+  });
   run_command_loop(krv5, kLoop);
 }
 
