@@ -4,6 +4,7 @@
 // CommandLoop<Program>  a program's prompt, reader, table, trap and where the trap resumes
 // run_command_loop()    prompt, read, compare in table order, run; the trap around every command
 // run_command()         one pass of a command table
+// run_trapped()         a step outside the loop with the program's trap around it
 // ErrorTrap             a program's fixed trap text
 // run_error_trap()      the trap's screen text, the reason on standard error, the pause
 // run_straight_through() a program without commands: its work, then the next program; the trap
@@ -91,6 +92,18 @@ void run_after_trap(Program& program, const CommandLoop<Program>& loop) {
     loop.after_trap(program);
   } catch (const Failure& failure) {
     run_error_trap(program, loop.trap, failure);
+  }
+}
+
+/// A step outside the command loop (a start-up's automatic load) with the program's trap around
+/// it, as the loop runs a command: a Failure runs the trap, then the loop's resumption point.
+template <typename Program, typename Step>
+void run_trapped(Program& program, const CommandLoop<Program>& loop, Step step) {
+  try {
+    step();
+  } catch (const Failure& failure) {
+    run_error_trap(program, loop.trap, failure);
+    if (loop.after_trap) run_after_trap(program, loop);
   }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -189,6 +190,9 @@ bool strict_question(Console& console, std::string_view question);
 /// and the prompt again. An empty numeric answer is 0.
 std::int16_t ask_integer(Console& console, std::string_view prompt);
 double ask_double(Console& console, std::string_view prompt);
+/// For a single-precision target: the field read straight into float; a number beyond its range
+/// gives "?Redo from start" like any other answer the target cannot take.
+float ask_single(Console& console, std::string_view prompt);
 std::string ask_text(Console& console, std::string_view prompt);
 
 /// The pause governed by the pause flag: nothing when the flag is 1; otherwise an empty line and
@@ -196,7 +200,13 @@ std::string ask_text(Console& console, std::string_view prompt);
 /// ask_text()), which is returned.
 std::string pause(Console& console, std::int16_t pause_flag);
 /// A pause that waits whatever the pause flag: an empty line, then the prompt as a line question.
-std::string unconditional_pause(Console& console, std::string_view prompt = "Hit <Return> to continue.");
+inline constexpr std::string_view kPausePrompt = "Hit <Return> to continue.";
+std::string unconditional_pause(Console& console, std::string_view prompt = kPausePrompt);
+/// The pause governed by the pause flag, for a caller that inspects the throw-away text: an empty
+/// line, "Hit <Return> to continue.", then the typed line exactly as typed, blanks and commas
+/// included (the line listing stops at an answer that begins with "q" or "Q", and " Q" begins
+/// with a blank). Nothing, and no wait, when the flag is 1.
+std::optional<std::string> pause_keeping_line(Console& console, std::int16_t pause_flag);
 
 /// An empty line, the question, one key with the answer reader; "Y" gives 1, "N" 0, any other key
 /// beeps and repeats everything. With `empty_line_after` one more empty line follows the answer.

@@ -136,6 +136,13 @@ double ask_double(Console& console, std::string_view prompt) {
   });
 }
 
+float ask_single(Console& console, std::string_view prompt) {
+  return ask_until(console, prompt, [](const std::string& field) -> std::optional<float> {
+    if (field.empty()) return 0.0f;
+    return parse_single(field);  // beyond the range of float: not an answer the target takes
+  });
+}
+
 std::string ask_text(Console& console, std::string_view prompt) {
   return ask_until(console, prompt, [](const std::string& field) -> std::optional<std::string> { return field; });
 }
@@ -150,6 +157,13 @@ std::string unconditional_pause(Console& console, std::string_view prompt) {
 std::string pause(Console& console, std::int16_t pause_flag) {
   if (pause_flag == 1) return {};
   return unconditional_pause(console);
+}
+
+std::optional<std::string> pause_keeping_line(Console& console, std::int16_t pause_flag) {
+  if (pause_flag == 1) return std::nullopt;
+  console.write_line();
+  console.write(kPausePrompt);
+  return console.read_line();
 }
 
 std::int16_t printed_output_question(Console& console, std::string_view question, bool empty_line_after) {

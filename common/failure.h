@@ -29,5 +29,10 @@ Failure file_failure(std::string_view file_name, int error_number);
 /// Raises a Failure when an arithmetic result is not finite, the way an overflow or a
 /// division by zero would end the operation in the suite's arithmetic.
 double checked(double value, std::string_view what);
+/// The same for a single-precision result.
+float checked(float value, std::string_view what);
+/// numerator / denominator in single precision; a zero denominator is a division by zero and a
+/// quotient beyond the range an overflow (Failure), never an infinity.
+float checked_quotient(float numerator, float denominator, std::string_view what);
 
 }  // namespace krv

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "data_file.h"
+#include "data_file_values.h"
 #include "failure.h"
+#include "number_form.h"
 
 namespace krv {
 
@@ -15,6 +17,11 @@ double encode_transition_code(int upper, int lower) {
 
 StatePair decode_transition_code(float code) {
   const float u = std::floor(code);
+  // State numbers are 16-bit integers: a code beyond them is an overflow, as it would be in the
+  // integer target, and never an out-of-range conversion.
+  if (!(u >= -32768.0f && u <= 32767.0f)) {
+    throw Failure("transition code" + general_form(code) + "overflows a state number");
+  }
   const float l = std::trunc((code - u) * 1000.0f + 0.1f);
   return StatePair{static_cast<int>(u), static_cast<int>(l)};
 }
@@ -30,22 +37,25 @@ std::int16_t transition_count(std::span<const float> sizes) {
   return static_cast<std::int16_t>(count);
 }
 
-SingleLineTable read_line_file(const std::string& file_name, int count) {
+template <typename Real>
+LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
   if (count < 0 || count > kMaxLines) {
     throw Failure(file_name + ": " + std::to_string(count) + " lines; the line table holds " +
                   std::to_string(kMaxLines));
   }
   DataReader in(file_name);
-  SingleLineTable table;
+  LineTableOf<Real> table;
   table.entries.resize(static_cast<std::size_t>(count));
-  for (SingleLineEntry& entry : table.entries) {
-    entry.code = in.read_single();
-    entry.frequency = in.read_single();
-    entry.intensity = in.read_single();
-    table.intensity_sum += entry.intensity;
+  for (LineEntryOf<Real>& entry : table.entries) {
+    entry.code = read_value<Real>(in);
+    entry.frequency = read_value<Real>(in);
+    entry.intensity = read_value<Real>(in);
+    table.intensity_sum = checked(table.intensity_sum + entry.intensity, "sum of intensities");
   }
   return table;
 }
+template LineTableOf<float> read_line_file<float>(const std::string&, int);
+template LineTableOf<double> read_line_file<double>(const std::string&, int);
 
 void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries) {
   DataWriter out{file_name};

@@ -11,7 +11,7 @@
 // encode_transition_code()  u + l/1000 as KRV3 writes it
 // decode_transition_code()  u and l back, in single precision
 // transition_count()        the number of entries, from the sub-block sizes
-// LineEntryOf<Real>, read_line_file(), write_line_file()
+// LineEntryOf<Real>, LineTableOf<Real>, read_line_file(), write_line_file()
 #pragma once
 
 #include <array>
@@ -37,6 +37,7 @@ struct StatePair {
 /// u is the integer part of the code (the largest integer not above it); l is the integer part of
 /// 1000 × (code − u) + 0.1, formed in single precision: the 0.1 absorbs the representation error of
 /// the fraction (7.0119999 gives 7 and 12).
+/// A code whose integer part lies beyond the 16-bit range is refused (Failure).
 StatePair decode_transition_code(float code);
 
 /// NL = the sum over k = 1..N of S(k)·S(k−1), each product and sum formed in single precision and
@@ -50,16 +51,24 @@ struct LineEntryOf {
   Real intensity = 0;
 };
 using SingleLineEntry = LineEntryOf<float>;
+using LineEntry = LineEntryOf<double>;
 
-/// The entries and the sum of their intensities (formed as they are read).
-struct SingleLineTable {
-  std::vector<SingleLineEntry> entries;
-  float intensity_sum = 0;
+/// The entries and the sum of their intensities (formed as they are read, in the table's
+/// precision).
+template <typename Real>
+struct LineTableOf {
+  std::vector<LineEntryOf<Real>> entries;
+  Real intensity_sum = 0;
 };
+using SingleLineTable = LineTableOf<float>;
+using LineTable = LineTableOf<double>;
 
-/// Reads `count` entries (at most 3003; more is refused) into a fresh table. A file shorter than
-/// the count, or a value beyond the single-precision range, is refused through a Failure.
-SingleLineTable read_line_file(const std::string& file_name, int count);
+/// Reads `count` entries (at most 3003; more is refused) into a fresh table, in single precision
+/// (the listing and plotting programs) unless double is asked for (the export program, which
+/// keeps every digit the file holds). A file shorter than the count, or a value beyond the range
+/// of the target precision or a sum of intensities beyond it, is refused through a Failure.
+template <typename Real = float>
+LineTableOf<Real> read_line_file(const std::string& file_name, int count);
 
 /// Replaces the file whole by the entries, each single-precision value widened to double and
 /// written in the double form (so 0.1f is written as the double text of about 0.1000000015).

@@ -2,6 +2,7 @@
 // annotation; and the title and range-annotation steps of the plots
 #include <string>
 
+#include "failure.h"
 #include "krv5.h"
 #include "number_form.h"
 
@@ -16,17 +17,17 @@ void enter_limit(Krv5& krv5, float& limit_hz, std::string_view heading) {
   console.clear_screen();
   console.write_lines({"", heading, ""});
   const float sf = krv5.data.spectrometer_mhz;
-  const float limit_ppm = quotient(limit_hz, sf, "plot limit in ppm");
+  const float limit_ppm = checked_quotient(limit_hz, sf, "plot limit in ppm");
   console.write_line("Current value: " + general_form(limit_ppm));
   const std::string text = ask_text(console, "Enter new value in PPM (or hit <Return> to keep old): ");
   if (text.empty()) {
     // Kept, recomputed from ppm in single precision.
-    limit_hz = finite(limit_ppm * sf, "plot limit");
+    limit_hz = checked(limit_ppm * sf, "plot limit");
   } else {
     // The leading number of the text (0 when there is none) times SF, formed in double precision
     // and rounded to single; a product beyond the single range is an overflow.
     const double product = leading_value(text) * static_cast<double>(sf);
-    limit_hz = finite(static_cast<float>(product), "plot limit");
+    limit_hz = checked(static_cast<float>(product), "plot limit");
   }
   krv5.pause();
 }
@@ -85,8 +86,8 @@ void draw_title(Krv5& krv5) { krv5.screen.write_text(24, 2, krv5.title); }
 
 int draw_range_annotation(Krv5& krv5) {
   const float sf = krv5.data.spectrometer_mhz;
-  const float high_ppm = quotient(krv5.high_limit_hz, sf, "high limit in ppm");
-  const float low_ppm = quotient(krv5.low_limit_hz, sf, "low limit in ppm");
+  const float high_ppm = checked_quotient(krv5.high_limit_hz, sf, "high limit in ppm");
+  const float low_ppm = checked_quotient(krv5.low_limit_hz, sf, "low limit in ppm");
   std::string text = masked_form(" ####.##", sf) + " MHz       Range:  ";
   text += masked_form(ppm_mask(high_ppm), high_ppm) + "- ";
   text += masked_form(ppm_mask(low_ppm), low_ppm) + "PPM";

@@ -84,32 +84,10 @@ void run_krv5(Krv5& krv5) {
   krv5.pause();
   // From here on the trap is armed; the plot settings hold their defaults from the constructor.
   start_up_screen(console);
-  try {
+  run_trapped(krv5, kLoop, [&] {
     if (krv5.auto_read_flag == 1) load_data_set(krv5);
-  } catch (const Failure& failure) {
-    run_error_trap(krv5, kLoop.trap, failure);
-  }
+  });
   run_command_loop(krv5, kLoop);
-}
-
-// ---- plot arithmetic ------------------------------------------------------------------------
-
-float quotient(float numerator, float denominator, std::string_view what) {
-  if (denominator == 0) throw Failure(std::string(what) + ": division by zero");
-  return finite(numerator / denominator, what);
-}
-
-float finite(float value, std::string_view what) {
-  checked(static_cast<double>(value), what);
-  return value;
-}
-
-int pixel_coordinate(float value, std::string_view what) {
-  // The graphics statements take 16-bit integer coordinates; a value beyond them overflows.
-  if (!(value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max())) {
-    throw Failure(std::string(what) + ": overflow");
-  }
-  return static_cast<int>(value);
 }
 
 // ---- showing a finished plot ----------------------------------------------------------------

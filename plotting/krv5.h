@@ -10,8 +10,8 @@
 // run_krv5()        start-up after the hand-over file has been read, then the command loop
 // run_command()     one pass of the command table
 // load_data_set()   the reading steps of RD, also run at start-up when the auto-read flag is 1
-// plot arithmetic   single-precision steps that end in the trap instead of reaching a pixel as
-//                   an infinity: quotient(), finite(), pixel_coordinate()
+// Plot arithmetic ends in the trap instead of reaching a pixel as an infinity: checked() and
+// checked_quotient() (failure.h), pixel_coordinate() (plot_screen.h).
 #pragma once
 
 #include <array>
@@ -25,6 +25,7 @@
 #include "graphics_screen.h"
 #include "handover.h"
 #include "line_file.h"
+#include "plot_screen.h"
 #include "program_state.h"
 
 namespace krv::plotting {
@@ -95,14 +96,6 @@ void load_data_set(Krv5& krv5);
 // Floating-point division and overflow do not stop a C++ program; in the plots they end in the
 // error trap, so an infinity never becomes a pixel position.
 
-/// numerator / denominator in single precision; a zero denominator or a result beyond the range
-/// of float is a Failure.
-float quotient(float numerator, float denominator, std::string_view what);
-/// The value itself; an infinity or NaN (an overflow on the way) is a Failure.
-float finite(float value, std::string_view what);
-/// A pixel row or column as the 16-bit integer coordinates take it; beyond that range an
-/// overflow (Failure).
-int pixel_coordinate(float value, std::string_view what);
 
 // ---- shared plot steps (stick_plot.cpp) -----------------------------------------------------
 

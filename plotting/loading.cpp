@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "info_file.h"
+#include "failure.h"
 #include "krv5.h"
 #include "number_form.h"
 #include "parameter_file.h"
@@ -56,7 +57,7 @@ void load_data_set(Krv5& krv5) {
   console.write_lines({"", "Reading in file " + line_file(name)});
 
   // Every RD sets the limits to 10 ppm and 0 ppm; 10 x SF is formed in single precision.
-  const float high_limit_hz = finite(10 * data.spectrometer_mhz, "high frequency limit");
+  const float high_limit_hz = checked(10 * data.spectrometer_mhz, "high frequency limit");
 
   // All three files are complete: the new data set replaces the old one as a whole.
   krv5.data = data;

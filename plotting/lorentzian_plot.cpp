@@ -4,10 +4,10 @@
 #include <array>
 #include <cmath>
 
+#include "failure.h"
 #include "krv5.h"
 #include "number_form.h"
 #include "plot_screen.h"
-#include "single_question.h"
 
 namespace krv::plotting {
 
@@ -44,9 +44,9 @@ int curve_row(const Krv5& krv5, float value) {
 void add_tail(Krv5& krv5, const Stick& stick, float width_factor, float cut_off, int step) {
   for (int x = stick.column + step; x >= 0 && x < kPlotColumns; x += step) {
     const float u = static_cast<float>(x - stick.column) * width_factor;
-    const float value = stick.height / finite(u * u + 1, "Lorentzian tail");
+    const float value = stick.height / checked(u * u + 1, "Lorentzian tail");
     if (value < cut_off) return;
-    krv5.spectrum[x] = finite(krv5.spectrum[x] + value, "Lorentzian sum");
+    krv5.spectrum[x] = checked(krv5.spectrum[x] + value, "Lorentzian sum");
     krv5.screen.set_pixel(x, curve_row(krv5, value));
   }
 }
@@ -60,7 +60,7 @@ void sum_lorentzians(Krv5& krv5, float width_factor) {
   for (int k = 0; k < sticks.count; ++k) {
     const Stick& stick = sticks.entries[k];
     krv5.screen.set_pixel(stick.column, curve_row(krv5, stick.height));
-    krv5.spectrum[stick.column] = finite(krv5.spectrum[stick.column] + stick.height, "Lorentzian sum");
+    krv5.spectrum[stick.column] = checked(krv5.spectrum[stick.column] + stick.height, "Lorentzian sum");
     add_tail(krv5, stick, width_factor, cut_off, +1);
     add_tail(krv5, stick, width_factor, cut_off, -1);
   }
@@ -107,7 +107,7 @@ void lorentzian_plot(Krv5& krv5) {
   set_up_plot(krv5);
   // W = 2 / (linewidth in pixel columns); H is negative, so W is positive.
   const float width_factor =
-      quotient(-2, finite(krv5.horizontal_scale * krv5.linewidth_hz, "width factor"), "width factor");
+      checked_quotient(-2, checked(krv5.horizontal_scale * krv5.linewidth_hz, "width factor"), "width factor");
   console.write_lines({
       "This may take a while.  To pass the time, things will be displayed on the",
       " screen as they are generated.",

@@ -1,5 +1,11 @@
 #include "plot_screen.h"
 
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "failure.h"
+
 namespace krv::plotting {
 
 void set_up_plot_screen(GraphicsScreen& screen) {
@@ -12,6 +18,13 @@ void set_up_plot_screen(GraphicsScreen& screen) {
 
 void draw_plot_frame(GraphicsScreen& screen) {
   screen.draw_rectangle(0, 0, GraphicsScreen::kWidth - 1, GraphicsScreen::kHeight - 1);
+}
+
+int pixel_coordinate(float value, std::string_view what) {
+  if (!(value >= std::numeric_limits<std::int16_t>::min() && value <= std::numeric_limits<std::int16_t>::max())) {
+    throw Failure(std::string(what) + ": overflow");
+  }
+  return static_cast<int>(value);
 }
 
 }  // namespace krv::plotting

@@ -4,6 +4,8 @@
 // draw_plot_frame()      the rectangle outline around the whole screen
 #pragma once
 
+#include <string_view>
+
 #include "graphics_screen.h"
 
 namespace krv::plotting {
@@ -16,5 +18,9 @@ void set_up_plot_screen(GraphicsScreen& screen);
 
 /// The `plot frame`: the rectangle outline from (0,0) to (639,199) in the foreground colour.
 void draw_plot_frame(GraphicsScreen& screen);
+
+/// A pixel row or column as the 16-bit integer coordinates of the graphics statements take it;
+/// beyond that range an overflow (Failure), never a wrapped coordinate.
+int pixel_coordinate(float value, std::string_view what);
 
 }  // namespace krv::plotting

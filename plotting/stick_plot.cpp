@@ -22,9 +22,9 @@ bool illegal_range(Krv5& krv5) {
 void set_up_plot(Krv5& krv5) {
   // H = 639 / (LF - HF), negative: frequencies fall to the right. Equal limits (both 0 before
   // RD) make this a division by zero.
-  const float span_hz = finite(krv5.low_limit_hz - krv5.high_limit_hz, "frequency range");
-  krv5.horizontal_scale = quotient(kPlotColumns - 1, span_hz, "horizontal scale");
-  const float resolution_hz = quotient(-1, krv5.horizontal_scale, "resolution");
+  const float span_hz = checked(krv5.low_limit_hz - krv5.high_limit_hz, "frequency range");
+  krv5.horizontal_scale = checked_quotient(kPlotColumns - 1, span_hz, "horizontal scale");
+  const float resolution_hz = checked_quotient(-1, krv5.horizontal_scale, "resolution");
   krv5.console.write_lines({"", "Resolution: " + general_form(resolution_hz) + "Hz", ""});
   krv5.spectrum.fill(0);
 }
@@ -38,7 +38,7 @@ void accumulate_sticks(Krv5& krv5) {
     if (line.frequency > high || line.frequency < low) continue;
     const int x = pixel_coordinate(std::floor((line.frequency - high) * krv5.horizontal_scale), "stick column");
     if (x < 0 || x >= kPlotColumns) continue;
-    y[x] = finite(y[x] + line.intensity, "stick height");
+    y[x] = checked(y[x] + line.intensity, "stick height");
   }
   normalise_spectrum(y, krv5.vertical_gain);
 }
@@ -53,7 +53,7 @@ void normalise_spectrum(SpectrumBuffer& spectrum, float gain) {
   const float maximum = spectrum_maximum(spectrum);
   // No positive column (no line inside the limits, an empty buffer) is a division by zero.
   if (maximum == 0) throw Failure("spectrum normalisation: division by zero");
-  for (float& value : spectrum) value = quotient(finite(value * gain, "spectrum normalisation"), maximum, "spectrum normalisation");
+  for (float& value : spectrum) value = checked_quotient(checked(value * gain, "spectrum normalisation"), maximum, "spectrum normalisation");
 }
 
 namespace {

@@ -28,17 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The what() of the Failure that `statement` raises, or a test failure when it raises none.
-template <typename Statement>
-std::string failure_text(Statement statement) {
-  try {
-    statement();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  ADD_FAILURE() << "no Failure raised";
-  return "";
-}
+using test::failure_text;
 
 std::set<std::string> names_in(const fs::path& folder) {
   std::set<std::string> names;

@@ -15,17 +15,7 @@
 namespace krv {
 namespace {
 
-/// The what() of the Failure that `statement` raises, or a test failure when it raises none.
-template <typename Statement>
-std::string failure_text(Statement statement) {
-  try {
-    statement();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  ADD_FAILURE() << "no Failure raised";
-  return "";
-}
+using test::failure_text;
 
 /// An AB system at 100 MHz: shifts 1 and 2 ppm, J 7 Hz, the four basis functions by sub-block.
 ParameterSet two_spins() {

@@ -429,16 +429,7 @@ TEST(png_writer, an_existing_picture_is_replaced_whole) {
   EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"plot.png"});
 }
 
-template <typename Statement>
-std::string failure_text(Statement statement) {
-  try {
-    statement();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  ADD_FAILURE() << "no Failure raised";
-  return "";
-}
+using test::failure_text;
 
 TEST(png_writer, a_picture_that_cannot_be_written_is_a_failure_naming_the_file) {
   test::TempFolder folder;

@@ -2,13 +2,13 @@
 //
 // One essential check runs on every matrix of a catalogue: random sub-blocks of every order, and
 // sub-blocks of spin systems chosen for what makes inverse iteration hard (exact degeneracy,
-// clusters of near-equal eigenvalues, strong coupling). The special blocks and the failures follow.
+// clusters of near-equal eigenvalues, strong coupling), and the reference systems, whose
+// eigenvalues must also agree with the tests' own solver. The special blocks and the failures follow.
 #include "eigen.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <random>
 #include <string>
@@ -16,16 +16,15 @@
 
 #include "console.h"
 #include "failure.h"
+#include "reference_systems.h"
 
 namespace krv::eigen {
 namespace {
 
-/// A sub-block held apart from the solver's input, which the solver destroys. Both triangles are
-/// filled so that the check can multiply with it.
-struct Block {
-  int m = 0;
-  BlockMatrix a{};
-};
+// A sub-block (test::Block) is held apart from the solver's input, which the solver destroys.
+// Both triangles are filled so that the check can multiply with it.
+using test::Block;
+using test::ReferenceSystem;
 
 struct Solution {
   BlockVector d{};
@@ -34,19 +33,19 @@ struct Solution {
 };
 
 Solution solve_block(const Block& block, int pass_limit = kPassLimit) {
-  BlockMatrix a = block.a;
+  BlockMatrix a = block.h;
   Solution solution;
   MemoryConsole console;
-  solve(block.m, a, solution.d, solution.z, golden_fraction(), console, pass_limit);
+  solve(block.size, a, solution.d, solution.z, golden_fraction(), console, pass_limit);
   solution.screen = console.screen();
   return solution;
 }
 
 double largest_row_sum(const Block& block) {
   double norm = 0;
-  for (int i = 1; i <= block.m; ++i) {
+  for (int i = 1; i <= block.size; ++i) {
     double sum = 0;
-    for (int k = 1; k <= block.m; ++k) sum += std::fabs(block.a[i][k]);
+    for (int k = 1; k <= block.size; ++k) sum += std::fabs(block.h[i][k]);
     norm = std::max(norm, sum);
   }
   return norm;
@@ -65,7 +64,7 @@ constexpr double kOrthogonalityPerOrder = 1e-9;
 /// The essential check: max |A z - d z| relative to the largest absolute row sum of A, for every
 /// pair; max |Z'Z - I|; eigenvalues non-increasing. Free of scale, so one limit serves all blocks.
 void expect_eigen_system(const Block& block, const Solution& s, const std::string& name) {
-  const int m = block.m;
+  const int m = block.size;
   const double norm = largest_row_sum(block);
   ASSERT_GT(norm, 0) << name;
   double residual = 0;
@@ -73,7 +72,7 @@ void expect_eigen_system(const Block& block, const Solution& s, const std::strin
   for (int j = 1; j <= m; ++j) {
     for (int i = 1; i <= m; ++i) {
       double az = 0;
-      for (int k = 1; k <= m; ++k) az += block.a[i][k] * s.z[k][j];
+      for (int k = 1; k <= m; ++k) az += block.h[i][k] * s.z[k][j];
       residual = std::max(residual, std::fabs(az - s.d[j] * s.z[i][j]));
     }
     for (int q = 1; q <= m; ++q) {
@@ -96,48 +95,22 @@ Block random_block(int m, unsigned seed, double scale = 1) {
   for (int i = 1; i <= m; ++i) {
     for (int k = i; k <= m; ++k) {
       const double value = zero(generator) ? 0.0 : element(generator) * scale;
-      block.a[i][k] = value;
-      block.a[k][i] = value;
+      block.h[i][k] = value;
+      block.h[k][i] = value;
     }
   }
   return block;
 }
 
-/// The sub-block with `betas` beta spins of a spin system (shifts in Hz, couplings in Hz), in
-/// the usual form: diagonal = sum of shift x Fz(s) + sum of J x Fz(s) x Fz(t), off-diagonal J/2
-/// between functions that differ by one exchanged alpha-beta pair.
-Block spin_block(const std::vector<double>& shift_hz, const std::vector<std::vector<double>>& j_hz, int betas) {
-  const int spins = static_cast<int>(shift_hz.size());
-  std::vector<unsigned> functions;  // bit s set = spin s is beta
-  for (unsigned f = 0; f < (1u << spins); ++f) {
-    if (std::popcount(f) == betas) functions.push_back(f);
+/// Spins at `shift_hz`, every pair coupled by `coupling_hz` plus a small spread.
+ReferenceSystem all_coupled(const std::string& name, const std::vector<double>& shift_hz, double coupling_hz,
+                            double spread_hz) {
+  ReferenceSystem system{name, 100, shift_hz, {}};
+  const int n = system.spins();
+  for (int s = 1; s < n; ++s) {
+    for (int t = s + 1; t <= n; ++t) system.couplings.push_back({s, t, coupling_hz + spread_hz * (s + 2 * t - 3)});
   }
-  Block block{static_cast<int>(functions.size())};
-  auto fz = [](unsigned f, int s) { return (f >> s & 1u) ? -0.5 : 0.5; };
-  for (int i = 1; i <= block.m; ++i) {
-    const unsigned fi = functions[i - 1];
-    for (int s = 0; s < spins; ++s) {
-      block.a[i][i] += shift_hz[s] * fz(fi, s);
-      for (int t = s + 1; t < spins; ++t) block.a[i][i] += j_hz[s][t] * fz(fi, s) * fz(fi, t);
-    }
-    for (int k = i + 1; k <= block.m; ++k) {
-      const unsigned differ = fi ^ functions[k - 1];
-      if (std::popcount(differ) != 2) continue;
-      const int p = std::countr_zero(differ);
-      const int q = std::countr_zero(differ & (differ - 1));
-      block.a[i][k] = block.a[k][i] = j_hz[p][q] * 0.5;
-    }
-  }
-  return block;
-}
-
-/// Couplings of `spins` spins: every pair coupled by `coupling_hz` plus a small spread.
-std::vector<std::vector<double>> couplings(int spins, double coupling_hz, double spread_hz) {
-  std::vector<std::vector<double>> j(spins, std::vector<double>(spins, 0));
-  for (int s = 0; s < spins; ++s) {
-    for (int t = s + 1; t < spins; ++t) j[s][t] = j[t][s] = coupling_hz + spread_hz * (s + 2 * t);
-  }
-  return j;
+  return system;
 }
 
 TEST(eigen_solver, random_blocks_of_every_order) {
@@ -155,29 +128,38 @@ TEST(eigen_solver, spin_system_sub_blocks) {
   const std::vector<double> strong{100, 101, 102, 103, 104, 105, 106};
   const std::vector<double> equal(7, 200);
   const std::vector<double> equal_sums{100, 110, 120, 130, 140, 150, 170};  // 100 + 140 = 110 + 130 ...
-  const std::vector<double> two_groups{100, 100, 100, 200, 200, 200, 200};
-  auto one_coupling = couplings(7, 0, 0);
-  one_coupling[0][1] = one_coupling[1][0] = 5;
-  struct Case {
-    std::string name;
-    std::vector<double> shift_hz;
-    std::vector<std::vector<double>> j_hz;
+  // Sub-blocks of seven spins chosen for what makes inverse iteration hard. The last four have
+  // clusters of three and more equal eigenvalues, in which the vectors from the regular start
+  // vectors fall into the span of the earlier ones and must be replaced.
+  const ReferenceSystem systems[] = {
+      all_coupled("weak coupling", spread, 7, 0.1),
+      all_coupled("near-equivalent spins (clusters)", near_equivalent, 7, 0),
+      all_coupled("strong coupling", strong, 12, 0.5),
+      all_coupled("equal shifts, equal couplings (degenerate)", equal, 7, 0),
+      {"equal shifts, no coupling (exact degeneracy)", 100, equal, {}},
+      {"distinct shifts with equal sums, no coupling", 100, equal_sums, {}},
+      {"two groups of equivalent spins, one coupling", 100, {100, 100, 100, 200, 200, 200, 200}, {{1, 2, 5}}},
   };
-  // The last four have clusters of three and more equal eigenvalues, in which the vectors from
-  // the regular start vectors fall into the span of the earlier ones and must be replaced.
-  const Case cases[] = {
-      {"weak coupling", spread, couplings(7, 7, 0.1)},
-      {"near-equivalent spins (clusters)", near_equivalent, couplings(7, 7, 0)},
-      {"strong coupling", strong, couplings(7, 12, 0.5)},
-      {"equal shifts, equal couplings (degenerate)", equal, couplings(7, 7, 0)},
-      {"equal shifts, no coupling (exact degeneracy)", equal, couplings(7, 0, 0)},
-      {"distinct shifts with equal sums, no coupling", equal_sums, couplings(7, 0, 0)},
-      {"two groups of equivalent spins, one coupling", two_groups, one_coupling},
-  };
-  for (const Case& c : cases) {
-    for (int betas = 1; betas <= 6; ++betas) {  // orders 7, 21, 35, 35, 21, 7
-      const Block block = spin_block(c.shift_hz, c.j_hz, betas);
-      expect_eigen_system(block, solve_block(block), c.name + ", order " + std::to_string(block.m));
+  for (const ReferenceSystem& system : systems) {
+    for (int b = 2; b <= 7; ++b) {  // orders 7, 21, 35, 35, 21, 7
+      const Block block = test::hamiltonian_block(system, b);
+      expect_eigen_system(block, solve_block(block), system.name + ", order " + std::to_string(block.size));
+    }
+  }
+}
+
+TEST(eigen_solver, reference_systems_agree_with_the_reference_solver) {
+  for (const ReferenceSystem& system : test::reference_systems()) {
+    for (int b = 2; b <= system.spins(); ++b) {
+      const std::string name = system.name + ", sub-block " + std::to_string(b);
+      const Block block = test::hamiltonian_block(system, b);
+      const Solution s = solve_block(block);
+      expect_eigen_system(block, s, name);
+      const test::Eigensystem reference = test::jacobi(block);
+      const double norm = largest_row_sum(block);
+      for (int j = 1; j <= block.size; ++j) {
+        EXPECT_NEAR(s.d[j], reference.values[j], kResidualLimit * norm) << name << ", eigenvalue " << j;
+      }
     }
   }
 }
@@ -197,7 +179,7 @@ TEST(eigen_solver, diagonal_block_keeps_its_elements_sorted_with_unit_vectors) {
   const double orders[][3] = {{5, -3, 1}, {5, 1, -3}, {-3, 5, 1}, {-3, 1, 5}, {1, 5, -3}, {1, -3, 5}};
   for (const auto& diagonal : orders) {
     Block block{3};
-    for (int i = 1; i <= 3; ++i) block.a[i][i] = diagonal[i - 1];
+    for (int i = 1; i <= 3; ++i) block.h[i][i] = diagonal[i - 1];
     const Solution s = solve_block(block);
     const std::string name = "diagonal " + std::to_string(diagonal[0]) + " " + std::to_string(diagonal[1]) + " " +
                              std::to_string(diagonal[2]);
@@ -215,9 +197,9 @@ TEST(eigen_solver, diagonal_block_keeps_its_elements_sorted_with_unit_vectors) {
 
 TEST(eigen_solver, progress_lines_of_a_diagonal_block) {
   Block block{3};
-  block.a[1][1] = 5;
-  block.a[2][2] = -3;
-  block.a[3][3] = 1;
+  block.h[1][1] = 5;
+  block.h[2][2] = -3;
+  block.h[3][3] = 1;
   // One reduction step, nothing to reflect; no QR pass moves anything, so the E( lines count
   // the bottom index down from 3 to 2 with the diagonal elements as they stand.
   EXPECT_EQ(solve_block(block).screen,
@@ -227,14 +209,12 @@ TEST(eigen_solver, progress_lines_of_a_diagonal_block) {
 }
 
 TEST(eigen_solver, two_by_two_block_needs_no_reduction_and_one_pass) {
-  // The strongly coupled pair of two spins at 100 MHz, shifts 1 and 2 ppm, J = 7 Hz.
-  Block block{2};
-  block.a[1][1] = -51.75;
-  block.a[2][2] = 48.25;
-  block.a[1][2] = block.a[2][1] = 3.5;
+  const Block block = test::hamiltonian_block(test::ab(), 2);
+  ASSERT_EQ(block.size, 2);
   const Solution s = solve_block(block);
-  expect_eigen_system(block, s, "AB pair");
-  const double mean = (-51.75 + 48.25) / 2;
+  expect_eigen_system(block, s, "AB");
+  // The AB pair: mean of the two diagonal elements +- half of sqrt(shift difference^2 + J^2).
+  const double mean = -1.75;
   const double half_split = std::sqrt(50.0 * 50.0 + 3.5 * 3.5);
   EXPECT_NEAR(s.d[1], mean + half_split, 1e-10);
   EXPECT_NEAR(s.d[2], mean - half_split, 1e-10);
@@ -249,17 +229,15 @@ TEST(eigen_solver, two_by_two_block_needs_no_reduction_and_one_pass) {
 }
 
 TEST(eigen_solver, degenerate_pair_gets_orthonormal_vectors) {
-  // Three equivalent spins, Fz = 1/2: eigenvalues 100 + 7 and the pair 100 - 3.5.
-  Block block{3};
-  for (int i = 1; i <= 3; ++i) {
-    block.a[i][i] = 100;
-    for (int k = i + 1; k <= 3; ++k) block.a[i][k] = block.a[k][i] = 3.5;
-  }
+  // Three equivalent spins at 200 Hz coupled by 7 Hz, Fz = 1/2: 100 Hz + 3/4 J for total spin
+  // 3/2, and the pair 100 Hz - 3/4 J for the two states of total spin 1/2.
+  const Block block = test::hamiltonian_block(ReferenceSystem{"A3", 100, {200, 200, 200}, {{1, 2, 7}, {1, 3, 7}, {2, 3, 7}}}, 2);
+  ASSERT_EQ(block.size, 3);
   const Solution s = solve_block(block);
   expect_eigen_system(block, s, "three equivalent spins");
-  EXPECT_NEAR(s.d[1], 107, 1e-9);
-  EXPECT_NEAR(s.d[2], 96.5, 1e-9);
-  EXPECT_NEAR(s.d[3], 96.5, 1e-9);
+  EXPECT_NEAR(s.d[1], 105.25, 1e-9);
+  EXPECT_NEAR(s.d[2], 94.75, 1e-9);
+  EXPECT_NEAR(s.d[3], 94.75, 1e-9);
 }
 
 TEST(eigen_solver, all_zero_block_gives_zeros_and_unit_vectors) {
@@ -282,11 +260,11 @@ TEST(eigen_solver, all_zero_block_gives_zeros_and_unit_vectors) {
 TEST(eigen_solver, refuses_what_it_cannot_do) {
   Block overflowing{3};
   for (int i = 1; i <= 3; ++i) {
-    for (int k = 1; k <= 3; ++k) overflowing.a[i][k] = 1e200;
+    for (int k = 1; k <= 3; ++k) overflowing.h[i][k] = 1e200;
   }
   Block huge_pair{2};
-  huge_pair.a[1][1] = 1.5e308;
-  huge_pair.a[1][2] = huge_pair.a[2][1] = 1e308;
+  huge_pair.h[1][1] = 1.5e308;
+  huge_pair.h[1][2] = huge_pair.h[2][1] = 1e308;
   struct Case {
     std::string name;
     Block block;

@@ -1,30 +1,39 @@
-// A whole calculation from the launcher: AE for a three-spin system, XC, KRV2 and KRV3, with the
+// A whole calculation from the launcher: AE for the ABX system, XC, KRV2 and KRV3, with the
 // built programs driven through the pipe backend, with pauses active and with pauses suppressed.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
-#include "data_file.h"
+#include "reference_systems.h"
 #include "test_support.h"
 
 namespace krv::test {
 namespace {
 
-/// The script: after the launcher, optionally FL to suppress pauses, then AE with AR "Y", three
-/// spins at 100 MHz, shifts 1, 2 and 3.5 ppm, couplings 7, 1.5 and -3 Hz, the generated basis
-/// (display declined), XS as TEST, HA, and XC confirmed twice. `Return` stands for each pause.
-std::string calculation_script(bool pauses_suppressed) {
+/// A value as it is typed.
+std::string typed(double value) {
+  std::ostringstream text;
+  text << value << "\n";
+  return text.str();
+}
+
+/// The script: after the launcher, optionally FL to suppress pauses, then AE with AR "Y", the ABX
+/// system (three spins at 100 MHz, shifts in ppm, couplings J(1,2), J(1,3), J(2,3)), the generated
+/// basis (display declined), XS as TEST, HA, and XC confirmed twice. `pause` stands for each pause.
+std::string calculation_script(const ReferenceSystem& abx, bool pauses_suppressed) {
   const std::string pause = pauses_suppressed ? "" : "\n";
   std::string script = "\n\n";
   if (pauses_suppressed) script += "FLY";
   script += "AE" + pause;
   script += "Y" + pause;
-  script += "3\n" + pause;
-  script += "100\n" + pause;
-  script += "1\n2\n3.5\n" + pause;
-  script += "7\n1.5\n-3\n" + pause;
+  script += typed(abx.spins()) + pause;
+  script += typed(abx.spectrometer_mhz) + pause;
+  for (int s = 1; s <= 3; ++s) script += typed(abx.shift_ppm(s));
+  script += pause;
+  script += typed(abx.coupling(1, 2)) + typed(abx.coupling(1, 3)) + typed(abx.coupling(2, 3)) + pause;
   script += "Y" + pause + "N";
   script += "TEST\n" + pause;
   script += "Y" + pause;
@@ -34,7 +43,7 @@ std::string calculation_script(bool pauses_suppressed) {
   return script;
 }
 
-void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppressed) {
+void expect_abx_calculation(const ReferenceSystem& abx, const ProcessResult& run, bool pauses_suppressed) {
   // KRV2 rewrote the two three-function sub-blocks: size, 3 eigenvalues, 9 components.
   EXPECT_EQ(lines_of("TEST.2").size(), 13u);
   EXPECT_EQ(lines_of("TEST.3").size(), 13u);
@@ -43,16 +52,10 @@ void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppres
   EXPECT_NE(run.out.find("Processing sub-block for Fz = .5 \n"), std::string::npos);
   EXPECT_NE(run.out.find("Processing sub-block for Fz =-.5 \n"), std::string::npos);
 
-  // KRV3: 15 transitions whose intensities add up to the spin count.
+  // KRV3: 15 transitions whose intensities add up to the spin count, each where the tests' own
+  // solver puts it.
   ASSERT_EQ(lines_of("TEST.lin").size(), 45u);
-  DataReader lines("TEST.lin");
-  double total = 0;
-  for (int entry = 0; entry < 15; ++entry) {
-    lines.read_number();
-    lines.read_number();
-    total += lines.read_number();
-  }
-  EXPECT_NEAR(total, 3, 1e-9);
+  expect_reference_spectrum(read_line_entries("TEST.lin"), abx);
   EXPECT_NE(run.out.find(" 15 transitions calculated and listed.\n"), std::string::npos);
   EXPECT_NE(run.out.find("    TEST.lin\n"), std::string::npos);
 
@@ -63,23 +66,44 @@ void expect_three_spin_calculation(const ProcessResult& run, bool pauses_suppres
   EXPECT_EQ(after_launcher.find("Hit <Return> to continue.") == std::string::npos, pauses_suppressed);
 }
 
-TEST(calculation, three_spins_from_the_launcher_through_krv2_and_krv3) {
+TEST(calculation, abx_from_the_launcher_through_krv2_and_krv3_into_krv4) {
+  const ReferenceSystem abx = test::abx();
   for (bool pauses_suppressed : {false, true}) {
     SCOPED_TRACE(pauses_suppressed ? "pause flag 1" : "pause flag 0");
     TempFolder folder;
-    std::string script = calculation_script(pauses_suppressed);
-    const bool listing_exists = std::filesystem::exists(bin_folder() / "krv4");
-    // Without the listing program, KRV3's hand-over fails: its trap returns to KRV1.
-    if (!listing_exists) script += (pauses_suppressed ? "" : "\n") + std::string("QT");
+    // KRV4 loads the data set by itself (the auto-read flag), after its banner's pause and
+    // before the pause that ends the load; Q ends the suite.
+    const std::string script = calculation_script(abx, pauses_suppressed) + (pauses_suppressed ? "" : "\n\n") + "Q";
     ProcessResult run = run_suite("koriven", script);
-    if (!listing_exists) {
-      EXPECT_EQ(run.exit_status, 0) << run.err;
-      EXPECT_NE(run.out.find("Error encountered!  Can't continue.  Will return to main I/O routine."),
-                std::string::npos);
-      EXPECT_TRUE(run.out.ends_with("End of run.  Returning control to system.\n")) << run.out;
-    }
-    expect_three_spin_calculation(run, pauses_suppressed);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Reading from disk completed."), std::string::npos);
+    EXPECT_TRUE(run.out.ends_with("\f\nReturning control to system.\n\n")) << run.out.substr(run.out.size() - 200);
+    expect_abx_calculation(abx, run, pauses_suppressed);
   }
+}
+
+TEST(calculation, a_second_xc_without_ha_is_refused_and_rewrites_nothing) {
+  TempFolder folder;
+  // A whole calculation of an AB system, ending in KRV4 (auto-read flag), which quits.
+  const std::string first =
+      "\n\n" "AE" "\n" "Y" "\n" "2\n" "\n" "100\n" "\n" "1\n" "2\n" "\n" "7\n" "\n" "Y\n" "N" "TEST\n" "\n"
+      "Y" "\n" "YY" "\n\n" "\n\n" "\n\n" "Q";
+  ASSERT_EQ(run_suite("koriven", first).exit_status, 0);
+  const std::string block = read_file("TEST.2");
+  const std::string lines = read_file("TEST.lin");
+
+  // The suite again: XR of the data set, then XC without HA. The sub-block file holds
+  // eigenvectors, which KRV2 must not take for a Hamiltonian: its trap, back to KRV1, QT.
+  const ProcessResult again = run_suite("koriven", "\n\n" "XR" "TEST\n" "\n" "XC" "YY" "\n" "\n" "QT");
+  EXPECT_EQ(again.exit_status, 0) << again.err;
+  const std::size_t xc = again.out.find("Command ('ME' for menu): XC\n");
+  ASSERT_NE(xc, std::string::npos) << again.out;
+  EXPECT_EQ(again.out.substr(xc), transcript("second_xc.txt"));
+  EXPECT_EQ(again.err,
+            "krv2: TEST.2: holds eigenvalues and eigenvectors, not a Hamiltonian; write the Hamiltonian again with HA\n");
+  EXPECT_EQ(read_file("TEST.2"), block);
+  EXPECT_EQ(read_file("TEST.lin"), lines);
 }
 
 }  // namespace

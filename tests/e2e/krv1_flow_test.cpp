@@ -10,8 +10,8 @@
 namespace krv::test {
 namespace {
 
-// The launcher's two pauses, then AE: its opening pause; AR "Y"; NS 2; FR 100 MHz; shifts 1 and
-// 2 ppm; J(1,2) = 7 Hz; BA generated automatically, display declined; XS as TEST; HA told the
+// The launcher's two pauses, then AE: its opening pause; AR "Y"; the AB system of the reference
+// systems (NS 2; FR 100 MHz; shifts 1 and 2 ppm; J(1,2) = 7 Hz); BA generated automatically, display declined; XS as TEST; HA told the
 // parameters are stored; then XC's first question answered "Y".
 const std::string kAutoEntry =
     "\n\n"
@@ -39,8 +39,8 @@ TEST(krv1_flow, auto_entry_declined_at_the_second_question_stays_with_every_valu
   // After XC is declined, a second save under another name must write the same parameters.
   ProcessResult run = run_suite("koriven", kAutoEntry + "N" + "XS" "KEPT\n" "\n" "QT");
   EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_NE(run.out.find(kSecondQuestion + "N\n\f\nCommand ('ME' for menu): XS\n"), std::string::npos) << run.out;
-  EXPECT_TRUE(run.out.ends_with("QT\n\f\nEnd of run.  Returning control to system.\n")) << run.out;
+  EXPECT_NE(run.out.find(kSecondQuestion + "N\n" + kKrv1Prompt + "XS\n"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("QT\n" + kKrv1End)) << run.out;
 
   EXPECT_EQ(read_file("TEST.0"),
             " 2 \r\n 100 \r\n 1 \r\n 100 \r\n 2 \r\n 200 \r\n 7 \r\n"
@@ -65,7 +65,7 @@ TEST(krv1_flow, auto_entry_confirmed_twice_hands_over_to_the_calculation) {
   const auto answered = run.out.find(kSecondQuestion + "Y\n");
   ASSERT_NE(answered, std::string::npos) << run.out;
   const std::string after = run.out.substr(answered + kSecondQuestion.size() + 2);
-  const bool trap_ran = after.starts_with("\n\aError encountered!\n");
+  const bool trap_ran = after.starts_with(kKrv1Trap.screen(false));
   // KRV1's error trap runs only when the calculation program cannot be started.
   EXPECT_EQ(trap_ran, !std::filesystem::exists(bin_folder() / "krv2")) << after.substr(0, 200);
 }

@@ -22,9 +22,8 @@ TEST(suite_start, launcher_then_krv1_menu_unknown_command_and_quit) {
   const std::string banner =
       "\f\nProgram KORIVEN\n\n\nHit <Return> to continue.\n\n"
       "\f\nTo get the menu, execute the 'ME' command.\n\nHit <Return> to continue.\n\n";
-  const std::string prompt = "\f\nCommand ('ME' for menu): ";
-  EXPECT_EQ(run.out, banner + "\f" + prompt + "ME\n" + transcript("krv1_menu.txt") + prompt + "MX\n" + prompt +
-                         "QT\n\f\nEnd of run.  Returning control to system.\n");
+  EXPECT_EQ(run.out, banner + "\f" + kKrv1Prompt + "ME\n" + transcript("krv1_menu.txt") + kKrv1Prompt + "MX\n" +
+                         kKrv1Prompt + "QT\n" + kKrv1End);
 }
 
 TEST(suite_start, end_of_input_ends_at_once_with_status_2) {

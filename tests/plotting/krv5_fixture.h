@@ -11,6 +11,7 @@
 #include "failure.h"
 #include "graphics_screen.h"
 #include "krv5.h"
+#include "test_support.h"
 
 namespace krv::plotting::test {
 
@@ -34,17 +35,7 @@ struct Krv5Fixture {
   Krv5 krv5;
 };
 
-/// The reason of the Failure that `statement` raises; a test failure when it raises none.
-template <typename Statement>
-std::string failure_text(Statement statement) {
-  try {
-    statement();
-  } catch (const Failure& failure) {
-    return failure.what();
-  }
-  ADD_FAILURE() << "no Failure raised";
-  return "";
-}
+using krv::test::failure_text;
 
 /// True when the character cells from (row, column) on hold exactly the glyphs of `text`.
 inline bool cells_read(const GraphicsScreen& screen, int row, int column, std::string_view text) {

@@ -17,7 +17,7 @@
 namespace krv::plotting {
 namespace {
 
-using test::failure_text;
+using krv::test::failure_text;
 using test::Krv5Fixture;
 
 const std::string kPrompt = "\f\nEnter command ('ME' for menu): ";

@@ -108,29 +108,29 @@ TEST(block_tables, fz_from_the_spin_count) {
 
 TEST(basis_command, one_spin_generated_and_displayed) {
   // The spin count is asked first; then generation, the display offer and two sub-blocks.
-  Session session("1\n\nY\nYN\n\n\n", 0);
+  Session session("1\n\nY\nYN\n\n\n");
   set_up_basis(session.krv1);
   EXPECT_EQ(session.console.screen(),
-            "\f\n\nEnter number of spins (nuclei): 1\n" + kPause +
+            "\f\n\nEnter number of spins (nuclei): 1\n" + kPauseScreen +
                 "\f\nReady to set up basis functions.\n\nAuto-generate? Y\n"
                 "\f\nNow setting up basis functions.  Be patient!\n" +
-                kPause +
+                kPauseScreen +
                 "\f\nDisplay basis functions? Y\n"
                 "\nDo you desire printed output?  N\n\n"
                 "\f\nZ-expectation value =  .5 \n\n #       Function\n--       --------\n  1      +\n" +
-                kPause +
+                kPauseScreen +
                 "\f\nZ-expectation value = -.5 \n\n #       Function\n--       --------\n  2      -\n" +
-                kPause + "\nBasis functions displayed.\n" + kPause);
+                kPauseScreen + "\nBasis functions displayed.\n" + kPauseScreen);
   EXPECT_EQ(session.console.pending_input(), "");
   EXPECT_EQ(patterns(session.krv1.spins), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(basis_command, printed_copy_of_the_display) {
-  test::TempFolder folder;
-  Session session("YYY");
+  TempFolder folder;
+  Session session("YYY", kPausesSuppressed);
   session.krv1.spins.spin_count = 1;
   set_up_basis(session.krv1);
-  EXPECT_EQ(test::read_file("printer.prn"),
+  EXPECT_EQ(read_file("printer.prn"),
             "\r\n\r\nThe spin basis functions:\r\n"
             "\r\nZ-expectation value =  .5 \r\n\r\n"
             "      #       Function\r\n     --       --------\r\n      1       +\r\n"
@@ -140,7 +140,7 @@ TEST(basis_command, printed_copy_of_the_display) {
 }
 
 TEST(basis_display, pauses_every_fifteen_functions_and_after_each_sub_block) {
-  Session session(std::string(15, '\n'), 0);  // 6 pauses inside sub-blocks, 8 at their ends, 1 at the end
+  Session session(std::string(15, '\n'));  // 6 pauses inside sub-blocks, 8 at their ends, 1 at the end
   session.krv1.spins = generated(7);
   display_basis(session.krv1);
   EXPECT_EQ(session.console.pending_input(), "");
@@ -171,7 +171,7 @@ TEST(basis_display, pauses_every_fifteen_functions_and_after_each_sub_block) {
 
   // The sub-block with three beta spins holds functions 30 to 64: its first pause stands between 44 and 45.
   const std::string& text = session.console.screen();
-  const auto at = text.find(kPause + " 45      ");
+  const auto at = text.find(kPauseScreen + " 45      ");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(text.substr(at - 17, 9), " 44      ");
 }
@@ -181,7 +181,7 @@ TEST(basis_display, pauses_every_fifteen_functions_and_after_each_sub_block) {
 
 TEST(manual_entry, two_spins_ask_only_the_sub_block_with_one_beta_spin) {
   // "a" beeps and writes the prompt again on the same line; "=" and "_" are the unshifted "+" and "-".
-  Session session("N\n\na=_N\n-+n\n\n", 0);
+  Session session("N\n\na=_N\n-+n\n\n");
   session.krv1.spins.spin_count = 2;
   set_up_basis(session.krv1);
   EXPECT_EQ(session.console.screen(),
@@ -195,21 +195,21 @@ TEST(manual_entry, two_spins_ask_only_the_sub_block_with_one_beta_spin) {
             "later, correct with the 'CB' command.\n\n\n"
             "Also note that you will be generating these starting with highest Fz and\n"
             "going to the lowest in descending order.\n\n" +
-                kPause +
+                kPauseScreen +
                 "\nNote that the following two functions are never entered, since they are the\n"
                 "same for all possible spin systems.\n\n\n"
                 "#1:    Fz =  1     Function:  ++\n"
                 "--" +
-                kPause +
+                kPauseScreen +
                 "\nNow ready for manual entry:\n\n"
                 "\f\nFunction number 2 \n\nFz =  0 \n\n"
                 "Spin #1:  \aSpin #1:  +\nSpin #2:  -\n"
                 "\nChange (re-enter) this function? N\n" +
-                kPause +
+                kPauseScreen +
                 "\f\nFunction number 3 \n\nFz =  0 \n\n"
                 "Spin #1:  -\nSpin #2:  +\n"
                 "\nChange (re-enter) this function? N\n" +
-                kPause + "\nEnd of entries for Fz =  0 \n" + "\nEnd of entries for all functions.\n" + kPause);
+                kPauseScreen + "\nEnd of entries for Fz =  0 \n" + "\nEnd of entries for all functions.\n" + kPauseScreen);
   EXPECT_EQ(session.console.pending_input(), "");
   const SpinSystem& spins = session.krv1.spins;
   EXPECT_EQ(patterns(spins), (std::vector<std::string>{"aa", "ab", "ba", "bb"}));
@@ -221,7 +221,7 @@ TEST(manual_entry, two_spins_ask_only_the_sub_block_with_one_beta_spin) {
 TEST(manual_entry, wrong_fz_and_change_re_enter_the_same_function) {
   // Fz 1/2: aab aba baa. Fz -1/2: function 5 first as aab (sum 1/2, refused), then abb;
   // function 6 as bba, changed to bab; function 7 bba.
-  Session session("N" "==_N" "=_=N" "_==N" "==_" "=__N" "__=Y" "_=_N" "__=N");
+  Session session("N" "==_N" "=_=N" "_==N" "==_" "=__N" "__=Y" "_=_N" "__=N", kPausesSuppressed);
   session.krv1.spins.spin_count = 3;
   set_up_basis(session.krv1);
   EXPECT_EQ(patterns(session.krv1.spins),
@@ -243,7 +243,7 @@ TEST(manual_entry, wrong_fz_and_change_re_enter_the_same_function) {
 TEST(basis_correction, alters_one_function_without_any_check) {
   // 5 is beyond the four functions; "x" beeps and writes nothing; the altered function breaks
   // its sub-block's Fz and stays; -3 ends the command like 0.
-  Session session("5\n2\nx__-3\n", 0);
+  Session session("5\n2\nx__-3\n");
   session.console.add_input("\n");  // the closing pause
   session.krv1.spins = generated(2);
   correct_basis(session.krv1);
@@ -255,13 +255,13 @@ TEST(basis_correction, alters_one_function_without_any_check) {
             "Altered function:  \a-\n-\n\n\n"
             "\nEnter function number: -3\n"
             "\nFunction alterations completed.\n" +
-                kPause);
+                kPauseScreen);
   EXPECT_EQ(patterns(session.krv1.spins), (std::vector<std::string>{"aa", "bb", "ba", "bb"}));
   EXPECT_EQ(session.krv1.spins.block_size[1], 2);
 }
 
 TEST(basis_correction, return_alone_ends) {
-  Session session("\n");
+  Session session("\n", kPausesSuppressed);
   session.krv1.spins = generated(2);
   correct_basis(session.krv1);
   EXPECT_NE(session.console.screen().find("Enter function number: \n\nFunction alterations completed.\n"),

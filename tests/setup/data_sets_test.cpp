@@ -8,27 +8,15 @@
 #include "basis.h"
 #include "failure.h"
 #include "krv1.h"
+#include "krv1_session.h"
 #include "test_support.h"
 
 namespace krv::setup {
 namespace {
 
-using krv::test::lines_of;
-using krv::test::read_file;
-using krv::test::TempFolder;
-using krv::test::write_file;
-
-/// n spins with the generated basis and its block tables.
-void fill_basis(SpinSystem& spins, int n) {
-  spins.spin_count = static_cast<std::int16_t>(n);
-  spins.function_count = static_cast<std::int16_t>(1 << n);
-  generate_basis(spins);
-}
-
 /// Three spins with values that need many digits, both signs and an exponent.
 SpinSystem three_spins() {
-  SpinSystem spins;
-  fill_basis(spins, 3);
+  SpinSystem spins = uncoupled_spins(3);
   spins.spectrometer_mhz = 360.137;
   spins.shift_ppm = {0, 7.265, -0.125, 123.456789012345};
   spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = -12.5;
@@ -43,13 +31,6 @@ bool same(const SpinSystem& a, const SpinSystem& b) {
          a.basis == b.basis && a.block_size == b.block_size && a.block_fz == b.block_fz;
 }
 
-struct Session {
-  explicit Session(std::string script, std::string data_set = "null")
-      : console(std::move(script)), krv1(console, recording_transfer(), Handover{0, 0, std::move(data_set)}) {}
-  MemoryConsole console;
-  Krv1 krv1;
-};
-
 /// XS of `spins` under `name`; returns the spin system as the save left it.
 SpinSystem save(const SpinSystem& spins, const std::string& name) {
   Session session(name + "\n\n");
@@ -63,13 +44,11 @@ SpinSystem save(const SpinSystem& spins, const std::string& name) {
 TEST(save_data_set, one_spin_parameter_file) {
   TempFolder folder;
   Session session("ONE\n\n");
-  fill_basis(session.krv1.spins, 1);
-  session.krv1.spins.spectrometer_mhz = 100;
-  session.krv1.spins.shift_ppm[1] = 1.5;
+  session.krv1.spins = krv1_spins(test::one_spin(), ShiftsInHz::not_yet_set);
   save_data_set(session.krv1);
 
-  EXPECT_EQ(read_file("ONE.0"), " 1 \r\n 100 \r\n 1.5 \r\n 150 \r\n .5 \r\n-.5 \r\n 1 \r\n 1 \r\n");
-  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 150);  // the shift in Hz stays on the diagonal
+  EXPECT_EQ(read_file("ONE.0"), " 1 \r\n 100 \r\n 2.5 \r\n 250 \r\n .5 \r\n-.5 \r\n 1 \r\n 1 \r\n");
+  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 250);  // the shift in Hz stays on the diagonal
   EXPECT_EQ(session.krv1.data_set_name, "ONE");
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to save parameters and basis functions on disk.\n\n"
@@ -83,14 +62,17 @@ TEST(save_data_set, one_spin_parameter_file) {
 
 TEST(save_data_set, seven_spin_parameter_file_layout) {
   TempFolder folder;
-  SpinSystem spins;
-  fill_basis(spins, 7);
-  spins.spectrometer_mhz = 500;
+  const SpinSystem spins = krv1_spins(test::seven_strongly_coupled());
   save(spins, "SEVEN");
   const std::vector<std::string> lines = lines_of("SEVEN.0");
   ASSERT_EQ(lines.size(), 941u);
   EXPECT_EQ(lines[0], " 7 ");
-  EXPECT_EQ(lines[1], " 500 ");
+  EXPECT_EQ(lines[1], " 100 ");
+  // Lines 3 .. 16: shift in ppm and in Hz spin by spin; lines 17 .. 37 the couplings row by row.
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 6),
+            (std::vector<std::string>{" 1 ", " 100 ", " 1.04 ", " 104 "}));
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 16, lines.begin() + 23),
+            (std::vector<std::string>{" 11 ", " 8 ", " 5 ", " 2 ", "-1 ", "-4 ", " 11 "}));
   // Lines 38 .. 933: the basis table, 128 functions of seven spins.
   for (std::size_t line = 37; line < 933; ++line) {
     const std::size_t f = (line - 37) / 7 + 1, s = (line - 37) % 7 + 1;
@@ -128,7 +110,7 @@ TEST(read_data_set, restores_what_was_saved) {
   // Read into a five-spin system: what lies beyond three spins keeps its old content.
   Session session("RT\n\n");
   SpinSystem& spins = session.krv1.spins;
-  fill_basis(spins, 5);
+  spins = uncoupled_spins(5);
   spins.spectrometer_mhz = 90;
   for (int i = 1; i <= 5; ++i) {
     spins.shift_ppm[i] = -i;
@@ -168,16 +150,6 @@ TEST(read_data_set, restores_what_was_saved) {
             "\nHit <Return> to continue.\n");
 }
 
-/// The lines of a saved file with line `index` (from 0) replaced, or cut before it.
-std::string edited(const std::vector<std::string>& lines, std::size_t index, const char* replacement) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == index && !replacement) break;
-    text += (i == index ? std::string(replacement) : lines[i]) + "\r\n";
-  }
-  return text;
-}
-
 /// A spin count followed by more well-formed values than any spin count needs: only the count
 /// itself can be refused.
 std::string spin_count_file(const char* spin_count) {
@@ -189,29 +161,41 @@ std::string spin_count_file(const char* spin_count) {
 TEST(read_data_set, damaged_file_fails_and_keeps_the_spin_system) {
   TempFolder folder;
   const SpinSystem good_spins = save(three_spins(), "GOOD");
-  const std::vector<std::string> good = lines_of("GOOD.0");
-  ASSERT_EQ(good.size(), 2u + 6 + 3 + 24 + 4);
-  const std::string cases[][2] = {
-      // {what, file content}; no content: no file at all
-      {"missing", ""},
-      {"truncated in the basis table", edited(good, 20, nullptr)},
-      {"truncated after the spin count", edited(good, 1, nullptr)},
-      {"text where a number belongs", edited(good, 4, "abc")},
-      {"spin count 9", spin_count_file(" 9 ")},
-      {"spin count 8", spin_count_file(" 8 ")},
-      {"spin count 0", spin_count_file(" 0 ")},
-      {"spin count -1", spin_count_file("-1 ")},
-      {"spin count beyond 16 bits", spin_count_file(" 40000 ")},
-      {"block sizes beyond the basis table", edited(good, good.size() - 1, " 200 ")},
-      {"negative block size", edited(good, good.size() - 2, "-1 ")},
+  const std::size_t good_lines = lines_of("GOOD.0").size();
+  ASSERT_EQ(good_lines, 2u + 6 + 3 + 24 + 4);
+  // BAD.0 is GOOD.0 damaged, or a file of its own.
+  const auto from_good = [] { std::filesystem::copy_file("GOOD.0", "BAD.0"); };
+  using test::cut_after_line;
+  using test::replace_line;
+  const test::Damage cases[] = {
+      {"missing", [] {}, "BAD.0: No such file or directory"},
+      {"truncated in the basis table", [&] { from_good(); cut_after_line("BAD.0", 20); },
+       "BAD.0: end of file before a value"},
+      {"truncated after the spin count", [&] { from_good(); cut_after_line("BAD.0", 1); },
+       "BAD.0: end of file before a value"},
+      {"text where a number belongs", [&] { from_good(); replace_line("BAD.0", 4, "abc"); }, "BAD.0: not a number: abc"},
+      {"spin count 9", [] { write_file("BAD.0", spin_count_file(" 9 ")); }, "BAD.0: spin count 9 outside 1..7"},
+      {"spin count 8", [] { write_file("BAD.0", spin_count_file(" 8 ")); }, "BAD.0: spin count 8 outside 1..7"},
+      {"spin count 0", [] { write_file("BAD.0", spin_count_file(" 0 ")); }, "BAD.0: spin count 0 outside 1..7"},
+      {"spin count -1", [] { write_file("BAD.0", spin_count_file("-1 ")); }, "BAD.0: spin count -1 outside 1..7"},
+      {"spin count beyond 16 bits", [] { write_file("BAD.0", spin_count_file(" 40000 ")); }, "BAD.0: overflow: 40000"},
+      {"block sizes beyond the basis table", [&] { from_good(); replace_line("BAD.0", good_lines - 1, " 200 "); },
+       "BAD.0: sub-block size 200 is not a whole number from 0 to 35"},
+      {"negative block size", [&] { from_good(); replace_line("BAD.0", good_lines - 2, "-1 "); },
+       "BAD.0: sub-block size-1 is not a whole number from 0 to 35"},
   };
-  for (const auto& [what, content] : cases) {
-    SCOPED_TRACE(what);
+  for (const test::Damage& c : cases) {
+    SCOPED_TRACE(c.what);
     std::filesystem::remove("BAD.0");
-    if (!content.empty()) write_file("BAD.0", content);
-    Session session("BAD\n", "GOOD");
+    c.apply();
+    Session session("BAD\n", {.data_set = "GOOD"});
     session.krv1.spins = good_spins;
-    EXPECT_THROW(read_data_set(session.krv1), Failure);
+    try {
+      read_data_set(session.krv1);
+      ADD_FAILURE() << "no Failure";
+    } catch (const Failure& failure) {
+      EXPECT_EQ(failure.what(), c.reason);
+    }
     EXPECT_TRUE(same(session.krv1.spins, good_spins));
     EXPECT_EQ(session.krv1.data_set_name, "BAD");
   }
@@ -223,13 +207,13 @@ TEST(read_data_set, failure_in_the_command_loop_runs_the_error_trap) {
   Session session("XR" "BAD\n" "\n" "QT");
   session.krv1.spins = three_spins();
   const SpinSystem before = session.krv1.spins;
-  run_krv1(session.krv1);
-  EXPECT_NE(session.console.screen().find("Enter data set name: BAD\n"
-                                          "\n\aError encountered!\n"
-                                          "\nHit <Return> to continue.\n"
-                                          "\f\nCommand ('ME' for menu): QT\n"),
-            std::string::npos)
-      << session.console.screen();
+  const std::string err = test::stderr_of([&] { run_krv1(session.krv1); });
+  test::expect_error_trap(session.console.screen(), err,
+                          {.trap = test::kKrv1Trap,
+                           .reason = "BAD.0: spin count 9 outside 1..7",
+                           .pause_waits = true,
+                           .before = "Enter data set name: BAD\n",
+                           .after = kKrv1Prompt + "QT\n" + kKrv1End});
   EXPECT_TRUE(same(session.krv1.spins, before));
   EXPECT_EQ(session.krv1.data_set_name, "BAD");
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,61 +11,17 @@
 #include "data_set.h"
 #include "failure.h"
 #include "krv1.h"
+#include "krv1_session.h"
 #include "number_form.h"
+#include "sub_block_file.h"
 #include "test_support.h"
 
 namespace krv::setup {
 namespace {
 
-using krv::test::lines_of;
-using krv::test::read_file;
-using krv::test::TempFolder;
-using krv::test::write_file;
-
-/// The generated basis of n spins: sub-blocks by number of beta spins, inside a sub-block by the
-/// base-2 number the spins form (spin 1 most significant, beta = 1); block tables to match.
-void fill_basis(SpinSystem& spins, int n) {
-  spins.spin_count = static_cast<std::int16_t>(n);
-  spins.function_count = static_cast<std::int16_t>(1 << n);
-  int f = 0;
-  for (int k = 0; k <= n; ++k) {
-    int size = 0;
-    for (unsigned pattern = 0; pattern < (1u << n); ++pattern) {
-      if (std::popcount(pattern) != k) continue;
-      ++f;
-      ++size;
-      for (int s = 1; s <= n; ++s) spins.basis[f][s] = (pattern >> (n - s)) & 1u ? -0.5 : 0.5;
-    }
-    spins.block_size[k] = size;
-    spins.block_fz[k] = n * 0.5 - k;
-  }
-}
-
-/// n spins with the shifts in Hz already on the coupling matrix's diagonal.
-SpinSystem spin_system(const std::vector<double>& shift_hz, const std::vector<std::vector<double>>& couplings = {}) {
-  SpinSystem spins;
-  fill_basis(spins, static_cast<int>(shift_hz.size()));
-  for (std::size_t i = 0; i < shift_hz.size(); ++i) spins.coupling_hz[i + 1][i + 1] = shift_hz[i];
-  for (std::size_t i = 0; i < couplings.size(); ++i) {
-    for (std::size_t j = 0; j < couplings[i].size(); ++j) {
-      const std::size_t s = i + 1, t = i + 2 + j;
-      spins.coupling_hz[s][t] = spins.coupling_hz[t][s] = couplings[i][j];
-    }
-  }
-  return spins;
-}
-
-/// A seven-spin system with unequal shifts and couplings of both signs.
-SpinSystem seven_spins() {
-  std::vector<double> shifts;
-  std::vector<std::vector<double>> couplings;
-  for (int s = 1; s <= 7; ++s) {
-    shifts.push_back(s * 137.25 - 400);
-    std::vector<double> row;
-    for (int t = s + 1; t <= 7; ++t) row.push_back((s * t) % 5 - 1.75 + s * 0.5);
-    if (!row.empty()) couplings.push_back(row);
-  }
-  return spin_system(shifts, couplings);
+/// A spin system of the test's own, shifts in Hz, for elements worked out by hand.
+SpinSystem spins_in_hz(const std::vector<double>& shift_hz, const std::vector<test::Coupling>& couplings = {}) {
+  return krv1_spins(ReferenceSystem{"", 100, shift_hz, couplings});
 }
 
 double binomial(int n, int k) {
@@ -76,16 +31,9 @@ double binomial(int n, int k) {
   return c;
 }
 
-struct Session {
-  explicit Session(std::string script, std::string data_set = "TEST")
-      : console(std::move(script)), krv1(console, recording_transfer(), Handover{0, 0, std::move(data_set)}) {}
-  MemoryConsole console;
-  Krv1 krv1;
-};
-
 /// HA with the answer "Y": the files of `spins` under the data-set name `data_set`.
 void store(const SpinSystem& spins, const std::string& data_set) {
-  Session session("Y\n", data_set);
+  Session session("Y\n", {.data_set = data_set});
   session.krv1.spins = spins;
   store_hamiltonian(session.krv1);
 }
@@ -93,15 +41,10 @@ void store(const SpinSystem& spins, const std::string& data_set) {
 // ---- HA -------------------------------------------------------------------------------------
 
 TEST(store_hamiltonian, two_spin_system_saves_first_and_writes_exact_files) {
-  // 1 and 2 ppm at 100 MHz, J(1,2) = 7 Hz; the shifts in Hz are put in place by the save.
+  // The shifts in Hz are put in place by the save.
   TempFolder folder;
-  Session session("N" "AB\n" "\n" "\n");
-  SpinSystem& spins = session.krv1.spins;
-  fill_basis(spins, 2);
-  spins.spectrometer_mhz = 100;
-  spins.shift_ppm[1] = 1;
-  spins.shift_ppm[2] = 2;
-  spins.coupling_hz[1][2] = spins.coupling_hz[2][1] = 7;
+  Session session("N" "AB\n" "\n" "\n", {.data_set = "TEST"});
+  session.krv1.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
   store_hamiltonian(session.krv1);
 
   EXPECT_EQ(read_file("AB.1"), " 1 \r\n 151.75 \r\n");
@@ -132,7 +75,7 @@ TEST(store_hamiltonian, two_spin_system_saves_first_and_writes_exact_files) {
 
 TEST(store_hamiltonian, one_spin_gives_two_single_function_sub_blocks) {
   TempFolder folder;
-  store(spin_system({-30}), "ONE");
+  store(spins_in_hz({-30}), "ONE");  // a negative shift: the alpha function lies lower
   EXPECT_EQ(lines_of("ONE.inf"), (std::vector<std::string>{" 1 ", " 2 ", " 1 ", " 1 ", " .5 ", "-.5 "}));
   EXPECT_EQ(lines_of("ONE.1"), (std::vector<std::string>{" 1 ", "-15 "}));
   EXPECT_EQ(lines_of("ONE.2"), (std::vector<std::string>{" 1 ", " 15 "}));
@@ -144,7 +87,7 @@ TEST(store_hamiltonian, seven_spin_sub_blocks_keep_size_and_trace_invariants) {
   // C(n-2,k) + C(n-2,k-2) and opposite ones in 2 C(n-2,k-1); two functions differ in exactly
   // the pair s,t in C(n-2,k-1) ways.
   TempFolder folder;
-  const SpinSystem spins = seven_spins();
+  const SpinSystem spins = krv1_spins(test::seven_strongly_coupled());
   store(spins, "SEVEN");
   const int n = 7;
   double shift_total = 0, coupling_total = 0;
@@ -173,6 +116,25 @@ TEST(store_hamiltonian, seven_spin_sub_blocks_keep_size_and_trace_invariants) {
   EXPECT_EQ(lines_of("SEVEN.inf").size(), 2u + 8 + 8);
 }
 
+TEST(store_hamiltonian, sub_blocks_of_the_reference_systems) {
+  // Every element, in the order of the file, against the tests' own Hamiltonian builder.
+  for (const ReferenceSystem& system : test::reference_systems()) {
+    SCOPED_TRACE(system.name);
+    TempFolder folder;
+    store(krv1_spins(system), "REF");
+    for (int b = 1; b <= system.spins() + 1; ++b) {
+      const test::Block expected = test::hamiltonian_block(system, b);
+      BlockMatrix h{};
+      ASSERT_EQ(read_hamiltonian_block(sub_block_file("REF", b), h, 1), expected.size) << "sub-block " << b;
+      for (int i = 1; i <= expected.size; ++i) {
+        for (int k = i; k <= expected.size; ++k) {
+          EXPECT_NEAR(h[i][k], expected.h[i][k], 1e-12) << "sub-block " << b << ", H(" << i << "," << k << ")";
+        }
+      }
+    }
+  }
+}
+
 TEST(store_hamiltonian, without_basis_functions_writes_empty_sub_blocks) {
   TempFolder folder;
   SpinSystem spins;
@@ -187,7 +149,7 @@ TEST(store_hamiltonian, without_basis_functions_writes_empty_sub_blocks) {
 
 TEST(hamiltonian_elements, three_spin_elements) {
   // Functions: 1 aaa; 2 aab, 3 aba, 4 baa; 5 abb, 6 bab, 7 bba; 8 bbb.
-  const SpinSystem spins = spin_system({100, 250, -400}, {{7, -3}, {11}});
+  const SpinSystem spins = spins_in_hz({100, 250, -400}, {{1, 2, 7}, {1, 3, -3}, {2, 3, 11}});
   struct Element {
     int i, j;
     double hz;
@@ -217,13 +179,14 @@ TEST(hamiltonian_elements, three_spin_elements) {
 
 TEST(hamiltonian_elements, four_spin_double_exchange_vanishes) {
   // aabb (6) and bbaa (11) differ in all four spins; abab (7) and abba (8) in exactly two.
-  SpinSystem spins = spin_system({0, 0, 0, 0}, {{1, 2, 3}, {4, 5}, {6}});
+  const SpinSystem spins =
+      spins_in_hz({0, 0, 0, 0}, {{1, 2, 1}, {1, 3, 2}, {1, 4, 3}, {2, 3, 4}, {2, 4, 5}, {3, 4, 6}});
   EXPECT_EQ(off_diagonal_element(spins, 6, 11), 0);
   EXPECT_EQ(off_diagonal_element(spins, 7, 8), 3);  // spins 3 and 4: J(3,4) = 6
 }
 
 TEST(hamiltonian_elements, overflow_is_a_failure) {
-  const SpinSystem spins = spin_system({1.7e308, 1.7e308, 1.7e308});
+  const SpinSystem spins = spins_in_hz({1.7e308, 1.7e308, 1.7e308});
   EXPECT_THROW(diagonal_element(spins, 1), Failure);
 }
 
@@ -231,9 +194,10 @@ TEST(hamiltonian_elements, overflow_is_a_failure) {
 
 TEST(display_hamiltonian, two_spin_sub_block_on_screen) {
   TempFolder folder;
-  store(spin_system({100, 200}, {{7}}), "AB");
-  Session session("Y" "N" "\n" "2\n" "\n" "0\n" "\n", "AB");
-  session.krv1.spins = spin_system({100, 200}, {{7}});
+  const SpinSystem spins = krv1_spins(test::ab());
+  store(spins, "AB");
+  Session session("Y" "N" "\n" "2\n" "\n" "0\n" "\n", {.data_set = "AB"});
+  session.krv1.spins = spins;
   display_hamiltonian(session.krv1);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine to display Hamiltonian.  Note that this is destroyed after 'XC' has\n"
@@ -259,8 +223,8 @@ TEST(display_hamiltonian, two_spin_sub_block_on_screen) {
 
 TEST(display_hamiltonian, refuses_sub_blocks_outside_the_system_with_a_beep) {
   TempFolder folder;
-  Session session("Y" "N" "\n" "9\n" "-1\n" "5\n" "0\n" "\n");
-  session.krv1.spins = spin_system({1, 2, 3});
+  Session session("Y" "N" "\n" "9\n" "-1\n" "5\n" "0\n" "\n", {.data_set = "TEST"});
+  session.krv1.spins = krv1_spins(test::abx());
   display_hamiltonian(session.krv1);
   const std::string& screen = session.console.screen();
   EXPECT_NE(screen.find("You have 4 sub-blocks numbered from 1 to 4 \n"), std::string::npos);
@@ -291,7 +255,7 @@ int count(const std::string& text, const std::string& what) {
 
 TEST(display_hamiltonian, seven_spin_sub_blocks_in_screens_of_seven_columns) {
   TempFolder folder;
-  const SpinSystem spins = seven_spins();
+  const SpinSystem spins = krv1_spins(test::seven_strongly_coupled());
   store(spins, "SEVEN");
   struct Case {
     int sub_block, first_function, size, screens;
@@ -300,7 +264,7 @@ TEST(display_hamiltonian, seven_spin_sub_blocks_in_screens_of_seven_columns) {
   for (const Case& c : cases) {
     SCOPED_TRACE("sub-block " + std::to_string(c.sub_block));
     std::string script = "Y" "N" "\n" + std::to_string(c.sub_block) + "\n" + std::string(c.screens, '\n') + "0\n\n";
-    Session session(script, "SEVEN");
+    Session session(script, {.data_set = "SEVEN"});
     session.krv1.spins = spins;
     display_hamiltonian(session.krv1);
     const std::string& screen = session.console.screen();
@@ -314,9 +278,10 @@ TEST(display_hamiltonian, seven_spin_sub_blocks_in_screens_of_seven_columns) {
 
 TEST(display_hamiltonian, printed_copy_marks_continued_screens) {
   TempFolder folder;
-  store(seven_spins(), "SEVEN");
-  Session session("Y" "Y" "\n" "4\n" "\n\n\n\n\n" "0\n\n", "SEVEN");
-  session.krv1.spins = seven_spins();
+  const SpinSystem spins = krv1_spins(test::seven_strongly_coupled());
+  store(spins, "SEVEN");
+  Session session("Y" "Y" "\n" "4\n" "\n\n\n\n\n" "0\n\n", {.data_set = "SEVEN"});
+  session.krv1.spins = spins;
   display_hamiltonian(session.krv1);
   const std::string printed = read_file("printer.prn");
   EXPECT_EQ(printed.rfind("\r\nThe Hamiltonian sub-matrices:\r\n\r\n\r\n\r\nSub-block number 4 \r\n\r\nFunc", 0), 0u)
@@ -332,8 +297,8 @@ TEST(display_hamiltonian, unreadable_sub_block_file_is_a_failure) {
   write_file("BAD.3", " 3 \r\n 1 \r\n 2 \r\n");  // ends before its elements
   for (const char* sub_block : {"1", "2", "3"}) {
     SCOPED_TRACE(std::string("sub-block ") + sub_block);
-    Session session(std::string("Y" "N" "\n") + sub_block + "\n", "BAD");
-    session.krv1.spins = spin_system({1, 2, 3});
+    Session session(std::string("Y" "N" "\n") + sub_block + "\n", {.data_set = "BAD"});
+    session.krv1.spins = krv1_spins(test::abx());
     EXPECT_THROW(display_hamiltonian(session.krv1), Failure);
   }
 }

@@ -7,20 +7,14 @@
 #include <string>
 
 #include "krv1.h"
+#include "krv1_session.h"
 #include "test_support.h"
 
 namespace krv::setup {
 namespace {
 
-using krv::test::read_file;
-using krv::test::TempFolder;
-
-struct Session {
-  explicit Session(std::string script)
-      : console(std::move(script)), krv1(console, recording_transfer(), Handover{0, 0, "OLDSET"}) {}
-  MemoryConsole console;
-  Krv1 krv1;
-};
+/// The data-set name the hand-over file held at start-up.
+const SessionStart kOldSet{.data_set = "OLDSET"};
 
 /// Runs a command and gives the program it handed over to, if any.
 std::optional<std::string> handed_over_to(void (*command)(Krv1&), Krv1& krv1) {
@@ -39,22 +33,33 @@ TEST(hand_offs, confirmations_decide_whether_and_where_to_hand_over) {
     const char* script;
     std::optional<std::string> program;  // nothing: back to the command loop
     const char* data_set;                // the name in the hand-over file
+    std::optional<std::string> screen;   // nothing: not compared
   };
   const Case cases[] = {
-      {"XC, no", exit_to_calculation, "N", std::nullopt, ""},
-      {"XC, yes then no", exit_to_calculation, "YN", std::nullopt, ""},
-      {"XC, yes then any other key", exit_to_calculation, "Yx", std::nullopt, ""},
-      {"XC, yes twice", exit_to_calculation, "YY", "krv2", "OLDSET"},
-      {"XC, yes twice in lower case", exit_to_calculation, "yy", "krv2", "OLDSET"},
-      {"OL, a new name", use_old_results, "NEWSET\n\n", "krv4", "NEWSET"},
-      {"PL, no", exit_to_plotting, "n", std::nullopt, ""},
-      {"PL, yes", exit_to_plotting, "Y", "krv5", "OLDSET"},
-      {"EN, no question", exit_to_levels, "", "krv6", "OLDSET"},
+      {"XC, no", exit_to_calculation, "N", std::nullopt, "", std::nullopt},
+      {"XC, yes then no", exit_to_calculation, "YN", std::nullopt, "", std::nullopt},
+      {"XC, yes then any other key", exit_to_calculation, "Yx", std::nullopt, "", std::nullopt},
+      {"XC, yes twice", exit_to_calculation, "YY", "krv2", "OLDSET",
+       "\f\nReady for calculation of frequencies and intensities? Y\n"
+       "\nAre you absolutely sure? Y\n"},
+      {"XC, yes twice in lower case", exit_to_calculation, "yy", "krv2", "OLDSET", std::nullopt},
+      {"OL, a new name", use_old_results, "NEWSET\n\n", "krv4", "NEWSET",
+       "\f\nReady to access old results.  Note that this bypasses all calculations!\n\n\n"
+       "Enter data set name:  NEWSET\n"
+       "\n"
+       "\nHit <Return> to continue.\n"
+       "\f\nNow exiting to display routine.\n"},
+      {"PL, no", exit_to_plotting, "n", std::nullopt, "", std::nullopt},
+      {"PL, no in upper case", exit_to_plotting, "N", std::nullopt, "",
+       "\f\nReady to exit to plotting routines.\n\n"
+       "Have the necessary calculations been done? N\n"},
+      {"PL, yes", exit_to_plotting, "Y", "krv5", "OLDSET", std::nullopt},
+      {"EN, no question", exit_to_levels, "", "krv6", "OLDSET", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    Session session(c.script);
+    Session session(c.script, kOldSet);
     session.krv1.auto_read_flag = 1;
     EXPECT_EQ(handed_over_to(c.command, session.krv1), c.program);
     EXPECT_TRUE(session.console.pending_input().empty());
@@ -63,39 +68,14 @@ TEST(hand_offs, confirmations_decide_whether_and_where_to_hand_over) {
     } else {
       EXPECT_FALSE(std::filesystem::exists("scratch.nmr"));
     }
+    if (c.screen) {
+      EXPECT_EQ(session.console.screen(), *c.screen);
+    }
   }
 }
 
-TEST(hand_offs, screens_before_handing_over) {
-  TempFolder folder;
-  Session xc("YY");
-  handed_over_to(exit_to_calculation, xc.krv1);
-  EXPECT_EQ(xc.console.screen(),
-            "\f\nReady for calculation of frequencies and intensities? Y\n"
-            "\nAre you absolutely sure? Y\n");
-
-  Session ol("NEWSET\n\n");
-  handed_over_to(use_old_results, ol.krv1);
-  EXPECT_EQ(ol.console.screen(),
-            "\f\nReady to access old results.  Note that this bypasses all calculations!\n\n\n"
-            "Enter data set name:  NEWSET\n"
-            "\n"
-            "\nHit <Return> to continue.\n"
-            "\f\nNow exiting to display routine.\n");
-
-  Session pl("N");
-  handed_over_to(exit_to_plotting, pl.krv1);
-  EXPECT_EQ(pl.console.screen(),
-            "\f\nReady to exit to plotting routines.\n\n"
-            "Have the necessary calculations been done? N\n");
-
-  Session en("");
-  handed_over_to(exit_to_levels, en.krv1);
-  EXPECT_EQ(en.console.screen(), "");
-}
-
 TEST(set_auto_read, other_keys_beep_and_ask_again_on_a_cleared_screen) {
-  Session session("xY\n");
+  Session session("xY\n", kOldSet);
   set_auto_read(session.krv1);
   EXPECT_EQ(session.krv1.auto_read_flag, 1);
   EXPECT_EQ(session.console.screen(),
@@ -106,7 +86,7 @@ TEST(set_auto_read, other_keys_beep_and_ask_again_on_a_cleared_screen) {
 }
 
 TEST(set_auto_read, no_turns_automatic_reading_off) {
-  Session session("n\n");
+  Session session("n\n", kOldSet);
   session.krv1.auto_read_flag = 1;
   set_auto_read(session.krv1);
   EXPECT_EQ(session.krv1.auto_read_flag, 0);
@@ -129,7 +109,7 @@ TEST(alter_pause_flag, answers_and_the_closing_pause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("flag ") + std::to_string(c.flag_before) + ", keys " + c.script);
-    Session session(c.script);
+    Session session(c.script, kOldSet);
     session.krv1.pause_flag = c.flag_before;
     alter_pause_flag(session.krv1);
     EXPECT_EQ(session.krv1.pause_flag, c.flag_after);
@@ -141,7 +121,7 @@ TEST(alter_pause_flag, answers_and_the_closing_pause) {
 }
 
 TEST(alter_pause_flag, screen) {
-  Session session("xN\n");
+  Session session("xN\n", kOldSet);
   alter_pause_flag(session.krv1);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine to alter 'PAUSE FLAG.'  When flag ON, pause is suppressed.  When flag\n"
@@ -150,7 +130,7 @@ TEST(alter_pause_flag, screen) {
             "Do you wish to change the state of the flag? X\n"
             "Do you wish to change the state of the flag? N\n"
             "\nHit <Return> to continue.\n");
-  Session on("N");
+  Session on("N", kOldSet);
   on.krv1.pause_flag = 1;
   alter_pause_flag(on.krv1);
   EXPECT_NE(on.console.screen().find("\nFlag is currently ON.\n"), std::string::npos);

@@ -1,4 +1,10 @@
-// krv1_session.h -- a KRV1 with scripted keyboard input, for the tests of its commands
+// krv1_session.h -- KRV1 with scripted keyboard input, for the tests of its commands, and the
+//                   reference spin systems as KRV1 holds them
+//
+// Session             a KRV1 on the in-memory console
+// kPausesSuppressed   a session started with the pause flag 1
+// krv1_spins()        a reference system as KRV1's spin system
+// uncoupled_spins()   n spins at 0 Hz with the generated basis
 #pragma once
 
 #include <cstdint>
@@ -7,19 +13,66 @@
 #include "console.h"
 #include "handover.h"
 #include "krv1.h"
+#include "reference_systems.h"
+#include "test_support.h"
 
 namespace krv::setup {
 
-/// The pause as the screen shows it when it waits.
-inline const std::string kPause = "\nHit <Return> to continue.\n";
+using test::kKrv1End;
+using test::kKrv1Prompt;
+using test::kPauseScreen;
+using test::lines_of;
+using test::read_file;
+using test::ReferenceSystem;
+using test::TempFolder;
+using test::write_file;
 
-/// A KRV1 with scripted keyboard input; pauses are suppressed unless the test asks for them.
+/// How a session starts. KRV1 starts with both flags 0 and takes only the data-set name over
+/// from the hand-over file; a test may then suppress the pauses (pause flag 1).
+struct SessionStart {
+  std::int16_t pause_flag = 0;
+  std::string data_set = "null";
+};
+
+inline const SessionStart kPausesSuppressed{.pause_flag = 1};
+
+/// A KRV1 with scripted keyboard input and a recording transfer.
 struct Session {
-  explicit Session(std::string input, std::int16_t pause_flag = 1) : console(std::move(input)) {
-    krv1.pause_flag = pause_flag;
+  explicit Session(std::string input, SessionStart start = {})
+      : console(std::move(input)), krv1(console, recording_transfer(), Handover{0, 0, std::move(start.data_set)}) {
+    krv1.pause_flag = start.pause_flag;
   }
   MemoryConsole console;
-  Krv1 krv1{console, recording_transfer(), Handover{}};
+  Krv1 krv1;
 };
+
+/// Whether the shifts in Hz stand on the diagonal of the coupling matrix yet: XD, XS and XR put
+/// them there, SH and JJ do not.
+enum class ShiftsInHz { on_the_diagonal, not_yet_set };
+
+/// `system` as KRV1's spin system: spin count, frequency, shifts in ppm, couplings, and the
+/// generated basis with its block tables (from the tests' own generation, not KRV1's).
+inline SpinSystem krv1_spins(const test::ReferenceSystem& system, ShiftsInHz shifts = ShiftsInHz::on_the_diagonal) {
+  const ParameterSet set = test::parameter_set(system);
+  const int n = set.spin_count;
+  SpinSystem spins;
+  spins.spin_count = set.spin_count;
+  spins.function_count = static_cast<std::int16_t>(1 << n);
+  spins.spectrometer_mhz = set.spectrometer_mhz;
+  spins.shift_ppm = set.shift_ppm;
+  spins.coupling_hz = set.coupling_hz;
+  spins.basis = set.basis;
+  spins.block_size = set.block_size;
+  for (int k = 0; k <= n; ++k) spins.block_fz[k] = n * 0.5 - k;
+  if (shifts == ShiftsInHz::on_the_diagonal) {
+    for (int s = 1; s <= n; ++s) spins.coupling_hz[s][s] = set.shift_hz[s];
+  }
+  return spins;
+}
+
+/// n uncoupled spins at 0 Hz with the generated basis: a spin system whose values a test sets.
+inline SpinSystem uncoupled_spins(int n) {
+  return krv1_spins(test::uncoupled(std::vector<double>(static_cast<std::size_t>(n), 0.0)));
+}
 
 }  // namespace krv::setup

@@ -32,12 +32,12 @@ std::string printed(const std::vector<std::string>& lines) {
 
 TEST(spin_count, refused_values_ask_again) {
   for (const char* refused : {"0", "8", "-1", "20"}) {
-    Session session(std::string(refused) + "\n3\n", 0);
+    Session session(std::string(refused) + "\n3\n");
     session.console.add_input("\n");  // the pause
     enter_spin_count(session.krv1);
     EXPECT_EQ(session.console.screen(), std::string("\f\n\nEnter number of spins (nuclei): ") + refused +
                                             "\nIllegal entry.  Try again.\n"
-                                            "\f\n\nEnter number of spins (nuclei): 3\n" + kPause)
+                                            "\f\n\nEnter number of spins (nuclei): 3\n" + kPauseScreen)
         << "refused " << refused;
     EXPECT_EQ(session.krv1.spins.spin_count, 3);
     EXPECT_EQ(session.krv1.spins.function_count, 8);
@@ -45,7 +45,7 @@ TEST(spin_count, refused_values_ask_again) {
 }
 
 TEST(spin_count, text_at_the_question_redoes_it) {
-  Session session("abc\n2\n");
+  Session session("abc\n2\n", kPausesSuppressed);
   enter_spin_count(session.krv1);
   EXPECT_EQ(session.console.screen(),
             "\f\n\nEnter number of spins (nuclei): abc\n?Redo from start\nEnter number of spins (nuclei): 2\n");
@@ -54,7 +54,7 @@ TEST(spin_count, text_at_the_question_redoes_it) {
 
 TEST(spin_count, sets_the_function_count_and_keeps_the_former_system) {
   for (int n = 1; n <= 7; ++n) {
-    Session session(std::to_string(n) + "\n");
+    Session session(std::to_string(n) + "\n", kPausesSuppressed);
     session.krv1.spins.shift_ppm[5] = 4.25;
     session.krv1.spins.coupling_hz[1][2] = 7;
     enter_spin_count(session.krv1);
@@ -66,17 +66,17 @@ TEST(spin_count, sets_the_function_count_and_keeps_the_former_system) {
 }
 
 TEST(frequency, any_value_is_taken) {
-  Session session("-12.5\n\n", 0);
+  Session session("-12.5\n\n");
   enter_frequency(session.krv1);
   EXPECT_EQ(session.console.screen(),
-            "\f\nEntry of spectrometer frequency must be in MHz.\n\n\nEnter instrument frequency: -12.5\n" + kPause);
+            "\f\nEntry of spectrometer frequency must be in MHz.\n\n\nEnter instrument frequency: -12.5\n" + kPauseScreen);
   EXPECT_EQ(session.krv1.spins.spectrometer_mhz, -12.5);
 }
 
 // ---- SH, JJ -----------------------------------------------------------------------------------
 
 TEST(shifts, asks_the_spin_count_first_when_it_is_not_set) {
-  Session session("2\n1.5\n-.25\n");
+  Session session("2\n1.5\n-.25\n", kPausesSuppressed);
   enter_shifts(session.krv1);
   EXPECT_EQ(session.console.screen(),
             "\f\n\nEnter number of spins (nuclei): 2\n"
@@ -87,14 +87,14 @@ TEST(shifts, asks_the_spin_count_first_when_it_is_not_set) {
 }
 
 TEST(couplings, three_spins_fill_both_halves_of_the_matrix) {
-  Session session("3\n7.5\n-1\n\n\n", 0);
+  Session session("3\n7.5\n-1\n\n\n");
   session.krv1.spins.spin_count = 3;
   enter_couplings(session.krv1);
   EXPECT_EQ(session.console.screen(),
             "\f\nEntry of 3 coupling constants for 3 spins.\n\nEnter below as indicated:\n\n"
             "\nEnter J(1,2) = 3\nEnter J(1,3) = 7.5\n"
             "\nEnter J(2,3) = -1\n"
-            "\nEntry of coupling constants completed.\n" + kPause);
+            "\nEntry of coupling constants completed.\n" + kPauseScreen);
   const auto& j = session.krv1.spins.coupling_hz;
   EXPECT_EQ(j[1][2], 3);
   EXPECT_EQ(j[2][1], 3);
@@ -116,7 +116,7 @@ TEST(couplings, heading_counts_the_pairs) {
       {7, "Entry of 21 coupling constants for 7 spins."},
   };
   for (const auto& c : cases) {
-    Session session(std::string(static_cast<std::size_t>(c.spins * (c.spins - 1) / 2), '\n'));
+    Session session(std::string(static_cast<std::size_t>(c.spins * (c.spins - 1) / 2), '\n'), kPausesSuppressed);
     session.krv1.spins.spin_count = static_cast<std::int16_t>(c.spins);
     enter_couplings(session.krv1);
     auto lines = lines_of_text(session.console.screen());
@@ -125,7 +125,7 @@ TEST(couplings, heading_counts_the_pairs) {
     EXPECT_EQ(session.console.pending_input(), "") << c.spins << " spins";
   }
   // One spin: no pair to ask for, the closing line follows at once.
-  Session one("");
+  Session one("", kPausesSuppressed);
   one.krv1.spins.spin_count = 1;
   enter_couplings(one.krv1);
   EXPECT_EQ(one.console.screen(),
@@ -137,7 +137,7 @@ TEST(couplings, heading_counts_the_pairs) {
 
 TEST(shift_corrections, indices_and_correction_texts) {
   // 3 and -1 are refused; 1.5x sets 1.5; letters only set 0; Return keeps; Return alone ends.
-  Session session("3\n-1\n1\n1.5x\n2\nabc\n1\n\n\n\n", 0);
+  Session session("3\n-1\n1\n1.5x\n2\nabc\n1\n\n\n\n");
   session.krv1.spins.spin_count = 2;
   session.krv1.spins.shift_ppm = {0, 1, 2};
   correct_shifts(session.krv1);
@@ -153,7 +153,7 @@ TEST(shift_corrections, indices_and_correction_texts) {
             "\nEnter number of nucleus: 1\nCurrent shift value:  1.5 \n"
             "Enter correction (hit <Return> to keep old value): \n"
             "\nEnter number of nucleus: \n"
-            "\nShift corrections completed.\n" + kPause);
+            "\nShift corrections completed.\n" + kPauseScreen);
   EXPECT_EQ(session.krv1.spins.shift_ppm[1], 1.5);
   EXPECT_EQ(session.krv1.spins.shift_ppm[2], 0);
 }
@@ -161,7 +161,7 @@ TEST(shift_corrections, indices_and_correction_texts) {
 TEST(coupling_corrections, second_index_equal_to_the_first_is_asked_again) {
   // Index #2 = 1 (equal to #1) and 4 (above NS) are refused while index #1 stays 1; 3.5z sets
   // 3.5 on both sides of the diagonal; index #1 = 5 is refused; 0 at index #2 ends.
-  Session session("1\n1\n4\n2\n3.5z\n5\n3\n0\n");
+  Session session("1\n1\n4\n2\n3.5z\n5\n3\n0\n", kPausesSuppressed);
   session.krv1.spins.spin_count = 3;
   session.krv1.spins.coupling_hz[1][2] = session.krv1.spins.coupling_hz[2][1] = -2.5;
   correct_couplings(session.krv1);
@@ -181,7 +181,7 @@ TEST(coupling_corrections, second_index_equal_to_the_first_is_asked_again) {
 }
 
 TEST(coupling_corrections, return_keeps_and_letters_set_zero) {
-  Session session("2\n3\n\n3\n2\nq\n\n");
+  Session session("2\n3\n\n3\n2\nq\n\n", kPausesSuppressed);
   session.krv1.spins.spin_count = 3;
   auto& j = session.krv1.spins.coupling_hz;
   j[2][3] = j[3][2] = 6;
@@ -206,7 +206,7 @@ SpinSystem two_spins_at_100_mhz() {
 }
 
 TEST(parameter_display, two_spins_screen_and_stored_shifts_in_hz) {
-  Session session("N\n\nN", 0);
+  Session session("N\n\nN");
   session.krv1.spins = two_spins_at_100_mhz();
   display_parameters(session.krv1);
   EXPECT_EQ(session.console.screen(),
@@ -219,13 +219,13 @@ TEST(parameter_display, two_spins_screen_and_stored_shifts_in_hz) {
             "--   -------       ------\n"
             " 1    1             100 \n"
             " 2    2             200 \n" +
-                kPause +
+                kPauseScreen +
                 "\f\nThe coupling constants:\n\n"
                 " #        1         2    \n"
                 "      --------- ---------\n"
                 " 1       ------      7.50\n"
                 " 2         7.50    ------\n" +
-                kPause +
+                kPauseScreen +
                 "\nDisplay of parameters now complete.\n\n"
                 "\f\nDisplay basis functions? N\n");
   EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 100);
@@ -234,11 +234,11 @@ TEST(parameter_display, two_spins_screen_and_stored_shifts_in_hz) {
 }
 
 TEST(parameter_display, printed_copy) {
-  test::TempFolder folder;
-  Session session("Y\nN");
+  TempFolder folder;
+  Session session("Y\nN", kPausesSuppressed);
   session.krv1.spins = two_spins_at_100_mhz();
   display_parameters(session.krv1);
-  EXPECT_EQ(test::read_file("printer.prn"), printed({
+  EXPECT_EQ(read_file("printer.prn"), printed({
                                                 "Instrument frequency (MHz) =  100 ",
                                                 "",
                                                 " 2 nuclear spins",
@@ -263,7 +263,7 @@ TEST(parameter_display, printed_copy) {
 }
 
 TEST(parameter_display, asks_frequency_then_spin_count_when_they_are_not_set) {
-  Session session("400\n1\nNN");
+  Session session("400\n1\nNN", kPausesSuppressed);
   display_parameters(session.krv1);
   const std::string& screen = session.console.screen();
   auto frequency = screen.find("Enter instrument frequency: 400\n");
@@ -275,7 +275,7 @@ TEST(parameter_display, asks_frequency_then_spin_count_when_they_are_not_set) {
 }
 
 TEST(parameter_display, seven_spins_fit_80_columns) {
-  Session session("NN");
+  Session session("NN", kPausesSuppressed);
   SpinSystem& spins = session.krv1.spins;
   spins.spin_count = 7;
   spins.spectrometer_mhz = 500;
@@ -294,7 +294,7 @@ TEST(parameter_display, seven_spins_fit_80_columns) {
 }
 
 TEST(parameter_display, coupling_too_wide_for_its_cell) {
-  Session session("NN");
+  Session session("NN", kPausesSuppressed);
   session.krv1.spins = two_spins_at_100_mhz();
   session.krv1.spins.coupling_hz[1][2] = session.krv1.spins.coupling_hz[2][1] = 12345678.5;
   display_parameters(session.krv1);
@@ -303,7 +303,7 @@ TEST(parameter_display, coupling_too_wide_for_its_cell) {
 }
 
 TEST(parameter_display, overflowing_shift_in_hz_is_a_failure) {
-  Session session("N");
+  Session session("N", kPausesSuppressed);
   session.krv1.spins = two_spins_at_100_mhz();
   session.krv1.spins.spectrometer_mhz = 1e300;
   session.krv1.spins.shift_ppm[2] = 1e300;

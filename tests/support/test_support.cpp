@@ -1,11 +1,14 @@
 #include "test_support.h"
 
+#include "failure.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -79,7 +82,53 @@ HandoverOutcome run_until_handover(const std::string& input,
   return result;
 }
 
+std::string stderr_of(const std::function<void()>& body) {
+  testing::internal::CaptureStderr();
+  body();
+  return testing::internal::GetCapturedStderr();
+}
+
+void replace_line(const fs::path& path, std::size_t index, std::string_view text) {
+  std::vector<std::string> lines = lines_of(path);
+  if (index >= lines.size()) ADD_FAILURE() << path << " has no line " << index;
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) bytes += (i == index ? std::string(text) : lines[i]) + "\r\n";
+  write_file(path, bytes);
+}
+
+void cut_after_line(const fs::path& path, std::size_t count) {
+  std::vector<std::string> lines = lines_of(path);
+  if (count >= lines.size()) ADD_FAILURE() << path << " has no more than " << count << " lines";
+  std::string bytes;
+  for (std::size_t i = 0; i < count && i < lines.size(); ++i) bytes += lines[i] + "\r\n";
+  write_file(path, bytes);
+}
+
+std::string ErrorTrapText::screen(bool pause_waits) const {
+  std::string text = "\n\a";
+  for (const std::string& line : lines) text += line + "\n";
+  return pause_waits ? text + pause : text;
+}
+
+std::string expect_error_trap(const std::string& screen, const std::string& err, const ExpectedTrap& expected) {
+  EXPECT_EQ(err, expected.trap.program + ": " + expected.reason + "\n");
+  const std::string tail = expected.before + expected.trap.screen(expected.pause_waits) + expected.after;
+  if (screen.ends_with(tail)) return screen.substr(0, screen.size() - tail.size());
+  EXPECT_EQ(screen.substr(screen.size() - std::min(screen.size(), tail.size())), tail) << "the end of the screen";
+  return screen;
+}
+
 fs::path bin_folder() { return fs::path(KRV_TEST_BIN_DIR); }
+
+std::string failure_text(const std::function<void()>& statement) {
+  try {
+    statement();
+  } catch (const Failure& failure) {
+    return failure.what();
+  }
+  ADD_FAILURE() << "no Failure raised";
+  return "";
+}
 
 std::string transcript(const std::string& name) {
   const fs::path path = fs::path(KRV_TEST_TRANSCRIPTS_DIR) / name;

@@ -6,11 +6,18 @@
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
 // run_until_handover()  a program run against the in-memory console until it hands over
+// stderr_of()    what a piece of code writes on standard error
+// replace_line(), cut_after_line(), Damage  data files damaged on purpose
+// kPauseScreen   the pause as the screen shows it when it waits
+// kKrv1Prompt, kKrv1End  KRV1's prompt and its last screen
+// ErrorTrapText, kKrv1Trap, ..  the error traps as the programs show them
+// expect_error_trap()  the trap's exact screen text and its exact line on standard error
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console.h"
@@ -61,6 +68,64 @@ struct HandoverOutcome {
 /// program that returns instead fails the test.
 HandoverOutcome run_until_handover(const std::string& input,
                                     const std::function<void(Console&, const Transfer&)>& program);
+
+/// What `body` writes on standard error.
+std::string stderr_of(const std::function<void()>& body);
+
+/// Rewrites a data file with line `index` (from 0) replaced by `text`.
+void replace_line(const std::filesystem::path& path, std::size_t index, std::string_view text);
+/// Cuts a data file short after its first `count` lines.
+void cut_after_line(const std::filesystem::path& path, std::size_t count);
+
+/// One way to damage a data set, and the reason its reader then refuses it with.
+struct Damage {
+  const char* what;
+  std::function<void()> apply;
+  std::string reason;
+};
+
+/// The pause as the screen shows it when it waits.
+inline const std::string kPauseScreen = "\nHit <Return> to continue.\n";
+
+/// A program's error trap as the screen shows it: an empty line, a beep and its fixed lines, then
+/// its pause; the reason goes to standard error as "<program>: <reason>".
+struct ErrorTrapText {
+  std::string program;
+  std::vector<std::string> lines;
+  std::string pause = kPauseScreen;  // the pause as it shows when it waits
+
+  std::string screen(bool pause_waits) const;
+};
+
+/// KRV1's prompt, after the cleared screen, and its last screen after QT.
+inline const std::string kKrv1Prompt = "\f\nCommand ('ME' for menu): ";
+inline const std::string kKrv1End = "\f\nEnd of run.  Returning control to system.\n";
+
+inline const ErrorTrapText kKrv1Trap{"krv1", {"Error encountered!"}};
+inline const ErrorTrapText kKrv2Trap{"krv2",
+                                     {"Error encountered!  Cannot continue.  Will return to main I/O routine.",
+                                      "Be sure that required files exist."},
+                                     kPauseScreen + "\n"};  // KRV2's pauses end with one more empty line
+inline const ErrorTrapText kKrv3Trap{"krv3",
+                                     {"Error encountered!  Can't continue.  Will return to main I/O routine."}};
+
+/// A trap a test expects to have run.
+struct ExpectedTrap {
+  const ErrorTrapText& trap;
+  std::string reason;        // exactly as standard error shows it after "<program>: "
+  bool pause_waits = false;  // the pause flag is 0
+  std::string before{};      // what the screen shows just before the trap
+  std::string after{};       // what it shows after the trap, to its end (KRV1's next prompt ...)
+};
+
+/// Expects the screen to end with `before`, the trap's text and `after`, and standard error to
+/// hold the trap's line "<program>: <reason>" and nothing else. Returns what the screen shows
+/// ahead of `before` (the whole screen when it does not end so).
+std::string expect_error_trap(const std::string& screen, const std::string& err, const ExpectedTrap& expected);
+
+/// The what() of the Failure that `statement` raises, or a test failure (and "") when it raises
+/// none.
+std::string failure_text(const std::function<void()>& statement);
 
 /// The text of a file in tests/transcripts.
 std::string transcript(const std::string& name);

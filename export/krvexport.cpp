@@ -1,0 +1,250 @@
+// krvexport.cpp -- KRVEXPORT's command line, the data set it reads, and the whole run
+#include "krvexport.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <csignal>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "data_file.h"
+#include "data_set.h"
+#include "info_file.h"
+#include "line_file.h"
+#include "number_form.h"
+#include "parameter_file.h"
+#include "program.h"
+
+namespace krv::exporting {
+
+// ---- the command line -----------------------------------------------------------------------
+
+namespace {
+
+/// An argument as a failure line shows it: a control character (a line end typed into a quoted
+/// argument) as "?", so that the report stays one line.
+std::string shown(std::string_view argument) {
+  std::string text(argument);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+double linewidth_value(std::string_view value) {
+  const std::optional<double> width = parse_number(value);
+  // 2 / width must be finite too: the line shape is formed with it.
+  if (!width || !(*width > 0) || !std::isfinite(2 / *width)) {
+    throw UsageFailure("--linewidth " + shown(value) + ": not a linewidth in Hz above 0");
+  }
+  return *width;
+}
+
+int points_value(std::string_view value) {
+  int points = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), points);
+  if (error != std::errc() || end != value.data() + value.size() || points < 2 || points > kMaxPoints) {
+    throw UsageFailure("--points " + shown(value) + ": not a whole number of points from 2 to " +
+                       std::to_string(kMaxPoints));
+  }
+  return points;
+}
+
+double shift_value(std::string_view option, std::string_view value) {
+  const std::optional<double> ppm = parse_number(value);
+  if (!ppm) throw UsageFailure(std::string(option) + " " + shown(value) + ": not a shift in ppm");
+  return *ppm;
+}
+
+/// A mass number of one to three digits and an element symbol (1H, 13C, 19F, 31P); a leading
+/// "^", the JCAMP-DX way of writing a superscript, may stand before it.
+std::string nucleus_value(std::string_view value) {
+  std::string_view name = value;
+  if (name.starts_with('^')) name.remove_prefix(1);
+  const std::size_t digits = std::min(name.find_first_not_of("0123456789"), name.size());
+  const std::string_view symbol = name.substr(digits);
+  const bool element = (symbol.size() == 1 || symbol.size() == 2) && symbol[0] >= 'A' && symbol[0] <= 'Z' &&
+                       (symbol.size() == 1 || (symbol[1] >= 'a' && symbol[1] <= 'z'));
+  if (digits < 1 || digits > 3 || !element) {
+    throw UsageFailure("--nucleus " + shown(value) + ": not a nucleus such as 1H or 13C");
+  }
+  return std::string(name);
+}
+
+/// The options that take a value, in the order --help lists them.
+void apply_option(ExportOptions& options, std::string_view option, std::string_view value) {
+  if (option == "--linewidth") {
+    options.linewidth_hz = linewidth_value(value);
+  } else if (option == "--points") {
+    options.points = points_value(value);
+  } else if (option == "--from") {
+    options.from_ppm = shift_value(option, value);
+  } else if (option == "--to") {
+    options.to_ppm = shift_value(option, value);
+  } else {
+    options.nucleus = nucleus_value(value);
+  }
+}
+
+bool takes_value(std::string_view option) {
+  return option == "--linewidth" || option == "--points" || option == "--from" || option == "--to" ||
+         option == "--nucleus";
+}
+
+void take_data_set(std::optional<std::string>& data_set, std::string_view argument) {
+  if (data_set) throw UsageFailure(shown(argument) + ": a second data set; name one at a time");
+  if (argument.empty()) throw UsageFailure("an empty data-set name");
+  try {
+    check_data_set_name(argument);
+  } catch (const Failure& failure) {
+    throw UsageFailure(failure.what());
+  }
+  data_set = std::string(argument);
+}
+
+}  // namespace
+
+CommandLine parse_command_line(std::span<const std::string_view> arguments) {
+  CommandLine line;
+  std::optional<std::string> data_set;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_ended || !argument.starts_with('-') || argument == "-") {
+      take_data_set(data_set, argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_ended = true;
+      continue;
+    }
+    const std::size_t equals = argument.find('=');
+    const std::string_view option = argument.substr(0, equals);
+    if (option == "--help" || option == "--version") {
+      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
+      line.request = option == "--help" ? Request::help : Request::version;
+      return line;
+    }
+    if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvexport --help)");
+    if (equals != std::string_view::npos) {
+      apply_option(line.options, option, argument.substr(equals + 1));
+    } else if (i + 1 < arguments.size()) {
+      apply_option(line.options, option, arguments[++i]);
+    } else {
+      throw UsageFailure(std::string(option) + ": the value is missing");
+    }
+  }
+  if (!data_set) throw UsageFailure("no data set named (usage: krvexport [options] DATASET)");
+  line.options.data_set = std::move(*data_set);
+  return line;
+}
+
+std::string usage_text() {
+  return "Usage: krvexport [options] DATASET\n"
+         "\n"
+         "Writes the calculated spectrum of the data set DATASET (its files DATASET.0,\n"
+         "DATASET.inf and DATASET.lin in the current folder) as the JCAMP-DX file\n"
+         "DATASET.jdx, and its line list as the CSV file DATASET.csv, replacing both.\n"
+         "\n"
+         "  --linewidth HZ  full width at half height of every line, in Hz (default 0.5)\n"
+         "  --points N      points of the spectrum, 2 to " + std::to_string(kMaxPoints) + " (default 65536)\n"
+         "  --from PPM      the spectrum's high end (default: the highest line and 20\n"
+         "                  linewidths more)\n"
+         "  --to PPM        the spectrum's low end (default: the lowest line and 20\n"
+         "                  linewidths less)\n"
+         "  --nucleus NAME  the observed nucleus, such as 1H or 13C (default 1H)\n"
+         "  --help          shows this text\n"
+         "  --version       shows the program's version\n";
+}
+
+// ---- the data set ---------------------------------------------------------------------------
+
+CalculatedDataSet read_calculated_data_set(const std::string& data_set) {
+  const std::string parameter_name = parameter_file(data_set);
+  const ParameterSet parameters = read_parameter_file<double>(parameter_name, ParameterExtent::through_basis);
+  if (!(parameters.spectrometer_mhz > 0)) {
+    throw Failure(parameter_name + ": spectrometer frequency " + shortest_text(parameters.spectrometer_mhz) +
+                  " MHz; it must be above 0");
+  }
+  // The sub-block sizes, and with them the transition count, come from the info file, as the
+  // listing and plotting programs take them.
+  const std::string info_name = info_file(data_set);
+  const SingleInfoFile info = read_info_file<float>(info_name);
+  if (info.spin_count != parameters.spin_count) {
+    throw Failure(info_name + ": " + std::to_string(info.spin_count) + " spins, but " + parameter_name + " has " +
+                  std::to_string(parameters.spin_count));
+  }
+  const int count = transition_count(std::span<const float>(info.block_size.data(), info.spin_count + 1));
+
+  const std::string line_name = line_file(data_set);
+  const LineTable table = read_line_file<double>(line_name, count);
+  CalculatedDataSet result;
+  result.spectrometer_mhz = parameters.spectrometer_mhz;
+  result.lines.reserve(table.entries.size());
+  for (std::size_t k = 0; k < table.entries.size(); ++k) {
+    const LineEntry& entry = table.entries[k];
+    // The code is decoded as the other programs decode it, from its single-precision value.
+    const StatePair states = decode_transition_code(static_cast<float>(entry.code));
+    if (!(states.lower >= 1 && states.lower < states.upper && states.upper <= info.function_count)) {
+      throw Failure(line_name + ": entry " + std::to_string(k + 1) + ": transition code " + shortest_text(entry.code) +
+                    " joins no two of the " + std::to_string(info.function_count) + " states");
+    }
+    result.lines.push_back({states.upper, states.lower, entry.frequency, entry.intensity});
+  }
+  std::stable_sort(result.lines.begin(), result.lines.end(),
+                   [](const SpectrumLine& a, const SpectrumLine& b) { return a.frequency_hz > b.frequency_hz; });
+  return result;
+}
+
+// ---- the whole run --------------------------------------------------------------------------
+
+std::string jcamp_file(std::string_view data_set) { return data_set_file(data_set, ".jdx"); }
+std::string csv_file(std::string_view data_set) { return data_set_file(data_set, ".csv"); }
+
+void export_data_set(const ExportOptions& options, std::ostream& out) {
+  const CalculatedDataSet data_set = read_calculated_data_set(options.data_set);
+  const FrequencyGrid grid = spectrum_grid(data_set, options);
+  const std::vector<double> spectrum = lorentzian_sum(data_set.lines, options.linewidth_hz, grid);
+  // Both texts are complete before either file is touched.
+  const std::pair<std::string, std::string> files[] = {
+      {jcamp_file(options.data_set), jcamp_text(options, data_set.spectrometer_mhz, grid, spectrum)},
+      {csv_file(options.data_set), csv_text(data_set.lines, data_set.spectrometer_mhz)},
+  };
+  for (const auto& [name, text] : files) {
+    replace_file(name, text);
+    out << name << '\n';
+  }
+}
+
+int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out) {
+  // A file grown past the size limit must fail its write, leaving the old file, rather than end
+  // the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    const CommandLine line = parse_command_line(arguments);
+    switch (line.request) {
+      case Request::help:
+        out << usage_text();
+        break;
+      case Request::version:
+        out << kProgramName << " (KORIVEN) " << kVersion << '\n';
+        break;
+      case Request::export_files:
+        export_data_set(line.options, out);
+        break;
+    }
+    out.flush();
+    if (!out) throw Failure("standard output: write error");
+    return 0;
+  } catch (const UsageFailure& failure) {
+    report_reason(kProgramName, failure.what());
+    return 2;
+  } catch (const std::exception& failure) {
+    report_reason(kProgramName, failure.what());
+    return 1;
+  }
+}
+
+}  // namespace krv::exporting

@@ -1,0 +1,155 @@
+// krvexport.h -- KRVEXPORT, the export program: the calculated spectrum of a data set as a
+//                JCAMP-DX file and its line list as a CSV file, for the tools spectra are
+//                compared in
+//
+// The suite's vocabulary (data set, transition, transition code, state numbers) is in glossary.h.
+//
+// A plain command-line program: `krvexport [options] DATASET` reads the parameter file, the info
+// file and the line file of DATASET in the current folder and replaces DATASET.jdx and
+// DATASET.csv whole. It holds no console dialogue and hands over to no other program.
+//
+// ExportOptions, parse_command_line()   the command line
+// read_calculated_data_set()            the lines of a data set in falling frequency
+// FrequencyGrid, spectrum_grid()        the evenly spaced frequencies of the spectrum
+// lorentzian_sum()                      the spectrum: one Lorentzian line per transition
+// jcamp_text(), csv_text()              the two files' contents, numbers in shortest_text()
+// export_data_set()                     reads, computes and writes both files
+// run_krvexport()                       the whole program, exit status included
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "failure.h"
+
+namespace krv::exporting {
+
+inline constexpr std::string_view kProgramName = "krvexport";
+inline constexpr std::string_view kVersion = "1.0";
+
+// ---- the command line -----------------------------------------------------------------------
+
+/// The most points a spectrum may have: 2^22, a JCAMP-DX file of about 50 MB.
+inline constexpr int kMaxPoints = 4194304;
+
+struct ExportOptions {
+  std::string data_set;
+  double linewidth_hz = 0.5;  // full width at half height of every line
+  int points = 65536;
+  /// The spectrum's ends in ppm: from is its first, highest point, to its last, lowest one.
+  /// Unset: the highest and lowest line with a margin of kRangeMargin linewidths.
+  std::optional<double> from_ppm;
+  std::optional<double> to_ppm;
+  std::string nucleus = "1H";  // mass number and element symbol
+};
+
+/// The default range reaches this many linewidths beyond the highest and the lowest line.
+inline constexpr double kRangeMargin = 20;
+
+enum class Request { export_files, help, version };
+
+struct CommandLine {
+  Request request = Request::export_files;
+  ExportOptions options;
+};
+
+/// A command line the program cannot follow (an unknown option, a missing or bad value, no data
+/// set): reported like every Failure, with exit status 2.
+struct UsageFailure : Failure {
+  using Failure::Failure;
+};
+
+/// The arguments after the program name: options (`--name value` or `--name=value`) and the
+/// data set's name in any order, `--` ending the options. `--help` and `--version` take effect
+/// where they stand. Raises a UsageFailure naming the option or the argument.
+CommandLine parse_command_line(std::span<const std::string_view> arguments);
+
+/// The text of --help.
+std::string usage_text();
+
+// ---- the data set ---------------------------------------------------------------------------
+
+/// One transition of the line file, its state numbers decoded from its transition code.
+struct SpectrumLine {
+  int upper = 0;
+  int lower = 0;
+  double frequency_hz = 0;
+  double intensity = 0;
+};
+
+struct CalculatedDataSet {
+  double spectrometer_mhz = 0;
+  /// Every transition, in falling frequency; equal frequencies keep the line file's order.
+  std::vector<SpectrumLine> lines;
+};
+
+/// Reads the parameter file (through the basis table), the info file and the line file of the
+/// data set, the line file in double precision with the transition count taken from the info
+/// file's sub-block sizes. Raises a Failure naming the file that is missing or damaged,
+/// including a spin count that differs between the parameter and the info file and a
+/// spectrometer frequency that is not above 0.
+CalculatedDataSet read_calculated_data_set(const std::string& data_set);
+
+// ---- the spectrum ---------------------------------------------------------------------------
+
+/// `points` evenly spaced frequencies from first_hz down to last_hz, both ends exact.
+struct FrequencyGrid {
+  double first_hz = 0;  // the highest frequency, the spectrum's first point
+  double last_hz = 0;   // the lowest
+  int points = 0;       // at least 2
+
+  double at(int j) const;    // point j, j = 0 .. points-1
+  double step_hz() const;    // the spacing, above 0
+};
+
+/// The grid of the options: --from and --to converted from ppm with the spectrometer frequency,
+/// the unset ends from the lines with their margin. Raises a UsageFailure when the range holds
+/// no points in falling order (--from not above --to, or a range too narrow for its points).
+FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptions& options);
+
+/// The sum over all lines of intensity / (1 + (2 (x - frequency) / linewidth)^2) at every point
+/// of the grid, in double precision: each line peaks at its intensity and has half of it at half
+/// a linewidth from its frequency. No tail is cut: every line reaches every point. The lines
+/// near a stretch of the grid are summed point by point; the others, whose sum is smooth over
+/// that stretch, through its Chebyshev interpolant, which agrees with their direct sum to
+/// rounding.
+std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
+                                   const FrequencyGrid& grid);
+
+// ---- the two files --------------------------------------------------------------------------
+
+/// The shortest decimal text that reads back to the value itself (std::to_chars): 0.1 as "0.1",
+/// 1/3 as "0.3333333333333333", 1e-7 as "1e-07".
+void append_shortest(std::string& text, double value);
+std::string shortest_text(double value);
+
+/// The JCAMP-DX 5.01 NMR spectrum: its labels, then the ordinates as integers scaled by YFACTOR,
+/// up to 80 characters a line, each line led by the abscissa of its first ordinate in XFACTOR
+/// units (X++(Y..Y)), lines ended by CR LF.
+std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, const FrequencyGrid& grid,
+                       std::span<const double> spectrum);
+
+/// The line list: the header `line,upper,lower,frequency_hz,shift_ppm,intensity`, then one row per
+/// line in the given order, numbered from 1; every value in the shortest digits that read back
+/// to it; lines ended by CR LF.
+std::string csv_text(std::span<const SpectrumLine> lines, double spectrometer_mhz);
+
+/// The names of the two files of a data set.
+std::string jcamp_file(std::string_view data_set);
+std::string csv_file(std::string_view data_set);
+
+/// Reads the data set, computes the spectrum and both texts, then replaces the JCAMP-DX file and
+/// then the CSV file, writing each name on `out` once it is written. A failure before the first
+/// write leaves both files as they were; each file is replaced whole or not at all.
+void export_data_set(const ExportOptions& options, std::ostream& out);
+
+/// The whole program: the command line, then the export, --help or --version. Returns the exit
+/// status: 0; 1 after a Failure (a file missing, damaged or not written), 2 after a UsageFailure;
+/// either reported as one line "krvexport: <reason>" on standard error.
+int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out);
+
+}  // namespace krv::exporting

@@ -1,0 +1,250 @@
+// single_lines.cpp -- C, single lines by line number or by the pair of states they join, and V,
+// the eigenvalues and eigenvectors of one sub-block
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "krv4.h"
+#include "number_form.h"
+#include "sub_block_file.h"
+
+namespace krv::listing {
+
+namespace {
+
+/// The single-precision value nearest to 0.00001: a transition code that close to the code asked
+/// for is that transition.
+constexpr float kCodeTolerance = 0.00001f;
+
+constexpr int kColumnsPerPage = 7;
+
+const SingleLineEntry& entry_of(const Krv4& krv4, int line_number) {
+  return krv4.lines.entries[static_cast<std::size_t>(line_number - 1)];
+}
+
+// ---- C: by line number ------------------------------------------------------------------------
+
+void display_by_line_number(Krv4& krv4) {
+  Console& console = krv4.console;
+  console.clear_screen();
+  console.write_lines({"", "Printing individual lines.  To exit, hit <Return>.", ""});
+  const int count = static_cast<int>(krv4.lines.entries.size());
+  for (;;) {
+    console.write_line();
+    const int n = ask_integer(console, "Enter line number: ");
+    if (n == 0) return;
+    if (n < 1 || n > count) {
+      console.beep();
+      console.write_line("Illegal value!  Try again!");
+      continue;
+    }
+    const SingleLineEntry& entry = entry_of(krv4, n);
+    const StatePair states = decode_transition_code(entry.code);
+    console.write_line("Transition: " + general_form(states.upper) + ">" + general_form(states.lower));
+    console.write_line("Frequency =" + general_form(entry.frequency));
+    console.write_line("Intensity =" + general_form(entry.intensity));
+  }
+}
+
+// ---- C: by the pair of states -----------------------------------------------------------------
+
+/// True, after the beep and the message, when an index other than 0 lies outside 1..NF.
+bool index_refused(Console& console, int index, int function_count) {
+  if (index >= 0 && index <= function_count) return false;
+  console.beep();
+  console.write_line("Illegal index!  Try again!");
+  return true;
+}
+
+/// The code of the transition joining states a and b, in single precision: the larger index
+/// plus the smaller one divided by 1000 (equal indices give a + a/1000).
+float transition_code_of(int a, int b) {
+  const float upper = static_cast<float>(std::max(a, b));
+  const float lower = static_cast<float>(std::min(a, b));
+  return upper + lower / 1000.0f;
+}
+
+/// The first line number whose transition code lies within 0.00001 of `code`.
+std::optional<int> find_transition(const Krv4& krv4, float code) {
+  const auto& entries = krv4.lines.entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (std::fabs(entries[i].code - code) < kCodeTolerance) return static_cast<int>(i) + 1;
+  }
+  return std::nullopt;
+}
+
+void display_by_states(Krv4& krv4) {
+  Console& console = krv4.console;
+  const int function_count = krv4.data.function_count;
+  console.clear_screen();
+  console.write_lines({
+      "",
+      "Examine lines by transition numbers.",
+      "",
+      "Enter the individual functions numbers as requested.  Terminate by entering",
+      " a <Return> for either.  Order of entry is unimportant.",
+      "",
+  });
+  krv4.pause();
+  console.clear_screen();
+  console.write_line();
+  for (;;) {
+    console.write_line();
+    const int a = ask_integer(console, "Enter index #1: ");
+    if (a == 0) return;
+    if (index_refused(console, a, function_count)) continue;
+    // A refused second index asks again for it alone: the first one stays as entered.
+    int b = 0;
+    do {
+      b = ask_integer(console, "Enter index #2: ");
+      if (b == 0) return;
+    } while (index_refused(console, b, function_count));
+    const std::optional<int> found = find_transition(krv4, transition_code_of(a, b));
+    if (!found) {
+      console.beep();
+      console.write_line("No such transition!");
+      continue;
+    }
+    const SingleLineEntry& entry = entry_of(krv4, *found);
+    console.write_line();
+    console.write_line("Line number:" + general_form(*found));
+    console.write_line("Frequency =" + general_form(entry.frequency));
+    console.write_line("Intensity =" + general_form(entry.intensity));
+    console.write_line();
+  }
+}
+
+// ---- V ----------------------------------------------------------------------------------------
+
+/// One group page: eigenvectors first..last of sub-block K, whose first basis function is F0.
+/// The printer's heading marks every group after the first as "(continued)".
+void write_group_page(Krv4& krv4, int k, int first_function, const SingleSubBlockResult& block, int first,
+                      int last) {
+  Console& console = krv4.console;
+  Printer& printer = krv4.printer;
+  EchoedText both(krv4);
+  const int n = krv4.data.spin_count;
+
+  console.clear_screen();
+  console.write_lines({"", "Sub-block number" + general_form(k), ""});
+  console.write("Func");
+  console.move_to_column(10);
+  if (both.printing()) {
+    printer.write_lines({"", ""});
+    printer.write("Sub-block number" + general_form(k));
+    printer.write_line(first > 1 ? "(continued)" : "");
+    printer.write_line();
+    printer.write("Func");
+    printer.move_to_column(10);
+  }
+  for (int j = first; j <= last; ++j) both.write(masked_form("  ###     ", first_function + j - 1));
+  both.write_line();
+
+  both.write("----");
+  both.move_to_column(10);
+  for (int j = first; j <= last; ++j) both.write("--------  ");
+  both.write_line();
+
+  for (int i = 1; i <= block.size; ++i) {
+    // The row label is the spin pattern of the basis function, one sign per spin.
+    const auto& spins = krv4.data.basis[static_cast<std::size_t>(first_function + i - 1)];
+    std::string label;
+    for (int s = 1; s <= n; ++s) {
+      if (spins[s] > 0) label += '+';
+      if (spins[s] < 0) label += '-';
+    }
+    both.write(label);
+    both.move_to_column(8);
+    for (int j = first; j <= last; ++j) both.write(masked_form("###.######", block.vector[j][i]));
+    both.write_line();
+  }
+
+  both.move_to_column(10);
+  for (int j = first; j <= last; ++j) both.write("--------  ");
+  both.write_line();
+  both.write("E-vals:");
+  both.move_to_column(8);
+  for (int j = first; j <= last; ++j) both.write(masked_form("#######.##", block.energy[j]));
+  both.write_line();
+}
+
+/// F0 = 1 + S(0) + .. + S(K-2), each sum formed in single precision and rounded.
+int first_function_of(const DataSet& data, int k) {
+  float first = 1;
+  for (int b = 1; b <= k - 1; ++b) first = std::nearbyint(first + data.block_size[b - 1]);
+  return static_cast<int>(first);
+}
+
+}  // namespace
+
+void display_line(Krv4& krv4) {
+  Console& console = krv4.console;
+  console.clear_screen();
+  console.write_lines({
+      "",
+      "Routine to display particular lines.",
+      "",
+      "Note that values are not rounded off in this routine--you are not getting",
+      " results in a tabular form!",
+      "",
+      "Submenu of three commands:",
+      "",
+  });
+  for (std::string_view line : {"'N'--Display by current line number.", "'T'--Select by transition indices.",
+                                "'Q'--Exit from this routine."}) {
+    console.move_to_column(5);
+    console.write_line(line);
+  }
+  krv4.pause();
+  for (;;) {
+    console.clear_screen();
+    console.write_line();
+    console.write("Sub-command (N, T, or Q):  ");
+    const Key key = read_answer(console);
+    krv4.pause();
+    if (key == "N") display_by_line_number(krv4);
+    if (key == "T") display_by_states(krv4);
+    if (key == "Q") return;
+  }
+}
+
+void display_sub_block(Krv4& krv4) {
+  Console& console = krv4.console;
+  const DataSet& data = krv4.data;
+  const int last_block = data.spin_count + 1;
+  console.clear_screen();
+  console.write_lines({
+      "",
+      "Routine to display particular sub-block of eigenvalues and eigenvectors.",
+      "",
+      "Possible sub-blocks: 1 to" + general_form(last_block),
+      "",
+  });
+  krv4.printed_output = printed_output_question(console, "Do you desire printed output? ", false);
+  if (krv4.printed_output == 1) krv4.printer.write_lines({"", "Eigenvalues and eigenvectors:", ""});
+  for (;;) {
+    const int k = ask_integer(console, "Enter sub-block number (exit with <Return>): ");
+    console.write_line();
+    if (k == 0) return;
+    if (k < 1 || k > last_block) {
+      console.beep();
+      console.write_line("Illegal value!  Try again!");
+      continue;
+    }
+    const int first_function = first_function_of(data, k);
+    // The rows are labelled by the basis functions the data set gives the sub-block, so its file
+    // must hold as many; before the first load there is no size to hold it to.
+    const int expected_size = static_cast<int>(std::lround(data.block_size[k - 1]));
+    const SingleSubBlockResult block = read_result_block<float>(sub_block_file(krv4.data_set_name, k), expected_size);
+    for (int first = 1; first <= block.size; first += kColumnsPerPage) {
+      write_group_page(krv4, k, first_function, block, first, std::min(first + kColumnsPerPage - 1, block.size));
+      krv4.pause();
+    }
+    console.clear_screen();
+    console.write_line();
+  }
+}
+
+}  // namespace krv::listing
