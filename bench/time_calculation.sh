@@ -1,10 +1,21 @@
 #!/usr/bin/env bash
 # time_calculation.sh -- wall time of the whole calculation of a seven-spin data set
 #
-# Usage: bench/time_calculation.sh [bin-folder] [runs]
+# Usage: bench/time_calculation.sh [--against BASELINE] [--floor] [bin-folder] [runs]
 #   bin-folder  the built programs (default: build/bin of this checkout); a Release build is
 #               what the goal is measured with
 #   runs        timed runs, of which the median is reported (default 21)
+#   --against BASELINE
+#               also times the chain of a baseline, in the same call, on the same data set:
+#               BASELINE is a folder of built programs, or a git revision of this repository,
+#               which is then built (Release, no tests) in a folder of its own under TMPDIR, from
+#               `git archive`, outside this checkout. The runs alternate between the two, in
+#               turns whose order changes from one turn to the next; the script prints both
+#               medians and their ratio, and checks after every run that both chains left the
+#               same files, byte for byte.
+#   --floor     also times bench/floor_chain.c the same way: three static programs that start,
+#               read the files the calculation reads, write the bytes it writes (taken from the
+#               first run) as it writes them, and hand over, the floor of this machine
 #
 # KRV1 (pipe mode) enters a seven-spin system with all shifts different and all 21 couplings
 # non-zero, saves it as the data set SEVEN and stores its Hamiltonian. Each timed run starts
@@ -19,16 +30,51 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
+baseline=""
+floor=0
+while [[ $# -gt 0 && $1 == --* ]]; do
+  case $1 in
+    --against) baseline=${2:?--against needs a folder or a revision}; shift 2 ;;
+    --floor) floor=1; shift ;;
+    *) echo "time_calculation.sh: unknown option $1" >&2; exit 1 ;;
+  esac
+done
 bin=$(cd "${1:-$repo/build/bin}" && pwd)
 runs=${2:-21}
-for program in krv1 krv2 krv3 krv4; do
-  [[ -x $bin/$program ]] || { echo "time_calculation.sh: no $bin/$program; build first" >&2; exit 1; }
-done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/krv-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/programs" "$work/data_set" "$work/run"
-cp "$bin/krv2" "$bin/krv3" "$bin/krv4" "$work/programs/"
+
+# A baseline given as a revision is built from its own sources, outside this checkout.
+if [[ -n $baseline && ! -d $baseline ]]; then
+  revision=$(git -C "$repo" rev-parse --verify "$baseline^{commit}")
+  echo "building the baseline $revision in $work/baseline (Release)" >&2
+  mkdir "$work/baseline"
+  git -C "$repo" archive "$revision" | tar -x -C "$work/baseline"
+  cmake -S "$work/baseline" -B "$work/baseline/build" -DCMAKE_BUILD_TYPE=Release -DKRV_TESTS=OFF > /dev/null
+  cmake --build "$work/baseline/build" -j2 --target krv2 krv3 krv4 > /dev/null
+  baseline=$work/baseline/build/bin
+fi
+
+sets=("$bin")
+[[ -n $baseline ]] && sets+=("$(cd "$baseline" && pwd)")
+for folder in "${sets[@]}"; do
+  for program in krv2 krv3 krv4; do
+    [[ -x $folder/$program ]] || { echo "time_calculation.sh: no $folder/$program; build first" >&2; exit 1; }
+  done
+done
+[[ -x $bin/krv1 ]] || { echo "time_calculation.sh: no $bin/krv1; build first" >&2; exit 1; }
+mkdir "$work/data_set" "$work/run"
+for i in "${!sets[@]}"; do
+  mkdir "$work/programs$i"
+  cp "${sets[$i]}/krv2" "${sets[$i]}/krv3" "${sets[$i]}/krv4" "$work/programs$i/"
+done
+if [[ $floor == 1 ]]; then
+  mkdir "$work/floor"
+  cc -O2 -static -o "$work/floor/krv2" "$repo/bench/floor_chain.c"
+  cp "$work/floor/krv2" "$work/floor/krv3"
+  cp "$work/floor/krv2" "$work/floor/krv4"
+fi
 
 # The data set, entered through KRV1's commands NS, FR, SH, JJ, BA, XS and HA.
 couplings=""
@@ -44,56 +90,113 @@ for b in 1 2 3 4 5 6 7 8; do
   [[ -s $work/data_set/SEVEN.$b ]] || { echo "time_calculation.sh: krv1 did not store SEVEN.$b" >&2; exit 1; }
 done
 
-python3 - "$work" "$runs" <<'EOF'
+python3 - "$work" "$runs" "${#sets[@]}" "$floor" "${sets[@]}" <<'EOF'
 import os, shutil, statistics, subprocess, sys, time
 
-work, runs = sys.argv[1], int(sys.argv[2])
+work, runs, count, floor = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4] == "1"
+folders = sys.argv[5:5 + count]
 data_set, run = f"{work}/data_set", f"{work}/run"
-krv2, krv4 = f"{work}/programs/krv2", f"{work}/programs/krv4"
 names = ["SEVEN.0", "SEVEN.inf"] + [f"SEVEN.{b}" for b in range(1, 9)]
+results = names + ["SEVEN.lin", "scratch.nmr"]
 loaded = b"    SEVEN.lin\n\nReading from disk completed."
+
+# What is timed: the programs of this checkout, the baseline's, the floor.
+chains = [("this", f"{work}/programs0", True)]
+if count > 1:
+    chains.append(("baseline", f"{work}/programs1", True))
+if floor:
+    chains.append(("floor", f"{work}/floor", False))
 
 def write_handover():
     with open(f"{run}/scratch.nmr", "wb") as f:
         f.write(b" 1 \r\n 1 \r\nSEVEN\r\n")   # pause flag 1: no pause waits; auto-read flag 1
 
-def timed(program):
+def timed(program, environment=None):
     """Runs the program in the run folder with "Q" as its whole input: seconds and the result."""
     start = time.perf_counter_ns()
-    done = subprocess.run([program], cwd=run, input=b"Q", stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    done = subprocess.run([program], cwd=run, input=b"Q", stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          env=environment)
     return (time.perf_counter_ns() - start) / 1e9, done
 
-def check(done, what):
-    if done.returncode != 0 or loaded not in done.stdout:
+def check(done, what, listing=True):
+    if done.returncode != 0 or (listing and loaded not in done.stdout):
         sys.exit(f"time_calculation.sh: {what} failed (status {done.returncode}): "
                  + done.stderr.decode(errors="replace"))
 
-def one_run():
+def files_left():
+    files = {}
+    for name in results:
+        with open(f"{run}/{name}", "rb") as f:
+            files[name] = f.read()
+    return files
+
+reference = None   # the files the first chain left, which every other must leave as well
+
+def one_run(chain):
+    global reference
+    what, folder, real = chain
     for name in os.listdir(run):
         os.remove(f"{run}/{name}")
     for name in names:
         shutil.copyfile(f"{data_set}/{name}", f"{run}/{name}")
     write_handover()
-    seconds, done = timed(krv2)
-    with open(f"{run}/SEVEN.lin", "rb") as f:
-        lines = f.read().count(b"\r\n")
+    environment = dict(os.environ, FLOOR_FILES=f"{work}/reference") if not real else None
+    seconds, done = timed(f"{folder}/krv2", environment)
+    check(done, what, real)
+    files = files_left()
+    lines = files["SEVEN.lin"].count(b"\r\n")
     if lines != 3 * 3003:
-        sys.exit(f"time_calculation.sh: run failed ({lines} lines in SEVEN.lin)")
-    check(done, "run")
+        sys.exit(f"time_calculation.sh: {what} failed ({lines} lines in SEVEN.lin)")
+    if reference is None:
+        reference = files
+        os.makedirs(f"{work}/reference")
+        for name, content in files.items():
+            with open(f"{work}/reference/{name}", "wb") as f:
+                f.write(content)
+    elif real:
+        for name in results:
+            if files[name] != reference[name]:
+                sys.exit(f"time_calculation.sh: {what} left another {name} than {chains[0][0]}")
     return seconds
 
-def listing_run():
+def listing_run(folder):
     write_handover()
-    seconds, done = timed(krv4)
+    seconds, done = timed(f"{folder}/krv4")
     check(done, "krv4")
     return seconds
 
+def median_ms(times):
+    return statistics.median(times) * 1000
+
 def report(what, times):
     ms = sorted(t * 1000 for t in times)
-    print(f"{what}, {runs} runs: median {statistics.median(ms):.2f} ms, min {ms[0]:.2f} ms, max {ms[-1]:.2f} ms")
+    print(f"{what}, {len(ms)} runs: median {statistics.median(ms):.2f} ms, min {ms[0]:.2f} ms, max {ms[-1]:.2f} ms")
 
-one_run()  # warm the file cache
-report("seven spins, krv2 + krv3 + krv4", [one_run() for _ in range(runs)])
-listing_run()
-report("krv4 alone (start-up, 3003 lines loaded, Q)", [listing_run() for _ in range(runs)])
+for chain in chains:
+    one_run(chain)  # warm the file cache; the first leaves the reference files
+times = {chain[0]: [] for chain in chains}
+for turn in range(runs):
+    # The order turns round from one turn to the next, so that no chain always runs first.
+    shift = turn % len(chains)
+    for chain in chains[shift:] + chains[:shift]:
+        times[chain[0]].append(one_run(chain))
+for what, folder, real in chains:
+    shown = {"this": folders[0], "baseline": folders[-1]}.get(what)
+    report(f"seven spins, krv2 + krv3 + krv4, {what} ({shown})"
+           if what != "floor" else "seven spins, the floor (three static programs, the same files)", times[what])
+if count > 1:
+    print(f"ratio this / baseline: {median_ms(times['this']) / median_ms(times['baseline']):.3f}"
+          f" (medians {median_ms(times['this']):.2f} and {median_ms(times['baseline']):.2f} ms);"
+          f" files the same byte for byte in every run")
+
+krv4_times = {what: [] for what, _, real in chains if real}
+for what, folder, real in chains:
+    if real:
+        listing_run(folder)
+for turn in range(runs):
+    for what, folder, real in chains:
+        if real:
+            krv4_times[what].append(listing_run(folder))
+for what, times_of in krv4_times.items():
+    report(f"krv4 alone (start-up, 3003 lines loaded, Q), {what}", times_of)
 EOF

@@ -2,6 +2,7 @@
 #include "data_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,7 +165,20 @@ class TemporaryFile {
     fd_ = -1;
     return ::close(fd) == 0;
   }
+  /// Puts the temporary in the target's place. An existing file (or symbolic link) is exchanged
+  /// with it in one step, and the old file, now under the temporary's name, removed: renaming
+  /// over an existing file makes ext4 start writing the new file's data to disk at once (its
+  /// guard for programs that replace files without fsync), some 150 us a file on this machine,
+  /// where the exchange leaves that to the usual write-back. Anything else in the target's place
+  /// (nothing yet, a folder), or a file system that cannot exchange: the plain rename.
   bool rename_to(const std::string& target) {
+    struct stat status {};
+    const bool exchange = ::lstat(target.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
+    if (exchange && ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+      renamed_ = true;
+      ::unlink(path_.c_str());  // the old file; the new one is in place whatever this gives
+      return true;
+    }
     renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
     return renamed_;
   }
@@ -344,6 +358,8 @@ void DataWriter::write_line(std::string_view text) {
 
 void DataWriter::commit() { replace_file(path_, std::string_view(text_.get(), size_)); }
 
+void DataWriter::commit_unless_same() { replace_file_unless_same(path_, std::string_view(text_.get(), size_)); }
+
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
   check_may_replace(name);
@@ -358,6 +374,21 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
     const int error = errno;  // taken before the temporary's removal can change it
     throw file_failure(name, error);
   }
+}
+
+void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes) {
+  const std::string name = path.string();
+  check_may_replace(name);
+  // Reading a few bytes back costs a few microseconds; replacing the file, a hundred or more.
+  const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (file.fd() >= 0 && ::fstat(file.fd(), &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<std::uintmax_t>(status.st_size) == bytes.size() && bytes.size() <= 4096) {
+    char old_bytes[4096 + 1];
+    const ssize_t count = ::read(file.fd(), old_bytes, sizeof old_bytes);
+    if (count == static_cast<ssize_t>(bytes.size()) && std::memcmp(old_bytes, bytes.data(), bytes.size()) == 0) return;
+  }
+  replace_file(path, bytes);
 }
 
 }  // namespace krv

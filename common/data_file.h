@@ -74,6 +74,10 @@ class DataWriter {
 
   /// Replaces the file by what was written so far.
   void commit();
+  /// The same, but a file that holds exactly these bytes already is left as it is (the hand-over
+  /// file, which most programs pass on unchanged). A file the user may not write is refused all
+  /// the same.
+  void commit_unless_same();
 
  private:
   /// Room for `bytes` more bytes at the end of the text; returns where they go.
@@ -90,5 +94,7 @@ class DataWriter {
 /// folder, written, closed and renamed over the old one; a write-protected file is refused. A
 /// failure leaves the old file byte for byte and no temporary behind (Failure naming the file).
 void replace_file(const std::filesystem::path& path, std::string_view bytes);
+/// replace_file(), unless the file is a regular file that holds exactly `bytes` already.
+void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace krv

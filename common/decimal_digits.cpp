@@ -171,7 +171,7 @@ struct Scaled {
   Wide remainder;
 };
 
-Scaled scale(std::uint64_t m, int q, int k) {
+[[gnu::always_inline]] inline Scaled scale(std::uint64_t m, int q, int k) {
   const Wide power = kWidePowersOfTen[static_cast<std::size_t>(q)];
   const Wide low_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power);
   const Wide high_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power >> 64);
@@ -198,13 +198,13 @@ constexpr std::array<char, 200> kDigitPairs = [] {
 }();
 
 /// The four decimal digits of n < 10^4, leading zeros included.
-void put_four_digits(std::uint32_t n, char* out) {
+[[gnu::always_inline]] inline void put_four_digits(std::uint32_t n, char* out) {
   std::memcpy(out, &kDigitPairs[n / 100 * 2], 2);
   std::memcpy(out + 2, &kDigitPairs[n % 100 * 2], 2);
 }
 
 /// The eight decimal digits of n < 10^8, leading zeros included.
-void put_eight_digits(std::uint32_t n, char* out) {
+[[gnu::always_inline]] inline void put_eight_digits(std::uint32_t n, char* out) {
   put_four_digits(n / 10'000, out);
   put_four_digits(n % 10'000, out + 4);
 }
@@ -212,7 +212,7 @@ void put_eight_digits(std::uint32_t n, char* out) {
 /// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
 /// `decimal`; trailing zeros dropped. The digits are written as those of n x 10^(16 - length)
 /// (8 - length for a short number), whose length is fixed: no loop over the digits.
-void put_digits(std::uint64_t n, int length, Decimal& decimal) {
+[[gnu::always_inline]] inline void put_digits(std::uint64_t n, int length, Decimal& decimal) {
   if (length > 8) {
     n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
     put_eight_digits(static_cast<std::uint32_t>(n / 100'000'000), decimal.digit_buffer);
@@ -226,17 +226,19 @@ void put_digits(std::uint64_t n, int length, Decimal& decimal) {
   decimal.count = count;
 }
 
+/// The general digits by the integer route into `decimal`; false, and `decimal` left as it is, for a
+/// value the route does not take.
 template <typename Real>
-std::optional<Decimal> exact_general_digits_of(Real value) {
+bool exact_general_digits_of(Real value, Decimal& decimal) {
   using F = Format<Real>;
   constexpr int P = F::full_digits;
   const auto bits = std::bit_cast<typename F::Bits>(value);
   const int biased_exponent = static_cast<int>(bits >> F::fraction_bits) & F::exponent_mask;
   const std::uint64_t fraction = bits & ((typename F::Bits{1} << F::fraction_bits) - 1);
   // Zero, subnormals, infinities and NaN; powers of two, whose interval is not symmetric.
-  if (biased_exponent == 0 || biased_exponent == F::exponent_mask || fraction == 0) return std::nullopt;
+  if (biased_exponent == 0 || biased_exponent == F::exponent_mask || fraction == 0) return false;
   const int k = F::exponent_bias + F::fraction_bits - biased_exponent;
-  if (k < F::smallest_shift || k > kLargestShift) return std::nullopt;
+  if (k < F::smallest_shift || k > kLargestShift) return false;
   const std::uint64_t m = fraction | (std::uint64_t{1} << F::fraction_bits);
 
   // value lies in [2^(fraction_bits - k), 2^(fraction_bits + 1 - k)): its first digit stands for
@@ -256,32 +258,47 @@ std::optional<Decimal> exact_general_digits_of(Real value) {
                                ? n + static_cast<std::uint64_t>((twice_remainder - half_unit) >> s) + 1
                                : n - static_cast<std::uint64_t>((half_unit - twice_remainder - 1) >> s);
 
-  // j: the most trailing digits of P that may go; vm .. vp holds a multiple of 10^j.
+  // j: the most trailing digits of P that may go; vm .. vp holds a multiple of 10^j. Most values
+  // of the data files need every digit: one test decides that.
   int j = 0;
   std::uint64_t above = vp;
   std::uint64_t below = vm - 1;
-  while (above / 100 > below / 100) {
-    above /= 100;
-    below /= 100;
-    j += 2;
+  if (above / 10 > below / 10) {
+    above /= 10;
+    below /= 10;
+    j = 1;
+    while (above / 100 > below / 100) {
+      above /= 100;
+      below /= 100;
+      j += 2;
+    }
+    if (above / 10 > below / 10) ++j;
+    // vm .. vp may reach up to 10^P itself, a multiple of every power up to it: that is the
+    // digit 1 one place further up, which the rounding to a single digit gives as well (with
+    // its carry).
+    if (j > P - 1) j = P - 1;
   }
-  if (above / 10 > below / 10) ++j;
-  // vm .. vp may reach up to 10^P itself, a multiple of every power up to it: that is the digit 1
-  // one place further up, which the rounding to a single digit gives as well (with its carry).
-  if (j > P - 1) j = P - 1;
 
   // Round to P - j digits when that is at most the digits shown, else to the digits shown.
   const bool shortest_shown = P - j <= F::significant;
   const int cut = shortest_shown ? j : P - F::significant;
-  const std::uint64_t unit = kPowersOfTen[static_cast<std::size_t>(cut)];
-  std::uint64_t rounded = n / unit;
-  const std::uint64_t cut_off = n % unit;
+  std::uint64_t rounded;
+  std::uint64_t cut_off;
+  std::uint64_t unit;
+  if (cut == 1) {  // by far the most frequent: a constant divisor
+    unit = 10;
+    rounded = n / 10;
+    cut_off = n % 10;
+  } else {
+    unit = kPowersOfTen[static_cast<std::size_t>(cut)];
+    rounded = n / unit;
+    cut_off = n % unit;
+  }
   const std::uint64_t half = unit / 2;
-  if (cut_off == half && scaled.remainder == 0) return std::nullopt;  // an exact half
+  if (cut_off == half && scaled.remainder == 0) return false;  // an exact half
   if (cut_off > half || (cut_off == half && scaled.remainder != 0)) ++rounded;
-  if (shortest_shown && (rounded * unit < vm || rounded * unit > vp)) return std::nullopt;  // cannot happen, see above
+  if (shortest_shown && (rounded * unit < vm || rounded * unit > vp)) return false;  // cannot happen, see above
 
-  Decimal decimal;
   decimal.negative = (bits >> (sizeof(Real) * 8 - 1)) != 0;
   // n has P digits, the first standing for 10^(P - 1 - q); a carry into a new place (9.99 to
   // 10.0) moves it one up.
@@ -292,25 +309,36 @@ std::optional<Decimal> exact_general_digits_of(Real value) {
     ++decimal.exponent;
   }
   put_digits(rounded, length, decimal);
-  return decimal;
+  return true;
 }
 
 }  // namespace
 
-std::optional<Decimal> exact_general_digits(double value) { return exact_general_digits_of(value); }
-std::optional<Decimal> exact_general_digits(float value) { return exact_general_digits_of(value); }
+std::optional<Decimal> exact_general_digits(double value) {
+  Decimal decimal;
+  if (!exact_general_digits_of(value, decimal)) return std::nullopt;
+  return decimal;
+}
+
+std::optional<Decimal> exact_general_digits(float value) {
+  Decimal decimal;
+  if (!exact_general_digits_of(value, decimal)) return std::nullopt;
+  return decimal;
+}
 
 Decimal library_general_digits(double value) { return library_general_digits_of(value, Format<double>::significant); }
 Decimal library_general_digits(float value) { return library_general_digits_of(value, Format<float>::significant); }
 
 Decimal general_digits(double value) {
-  if (const std::optional<Decimal> decimal = exact_general_digits_of(value)) return *decimal;
-  return library_general_digits(value);
+  Decimal decimal;
+  if (!exact_general_digits_of(value, decimal)) decimal = library_general_digits(value);
+  return decimal;
 }
 
 Decimal general_digits(float value) {
-  if (const std::optional<Decimal> decimal = exact_general_digits_of(value)) return *decimal;
-  return library_general_digits(value);
+  Decimal decimal;
+  if (!exact_general_digits_of(value, decimal)) decimal = library_general_digits(value);
+  return decimal;
 }
 
 Decimal rounded_digits(double value, int significant) { return library_rounded_digits(value, significant); }

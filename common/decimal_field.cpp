@@ -26,45 +26,62 @@ std::uint64_t digit_marks(std::uint64_t word) {
 }
 constexpr std::uint64_t kAllDigits = 0x3333333333333333;
 
-/// The value of eight digit characters, the first the most significant: pairs, then fours, then
-/// the eight, each step one multiplication.
-std::uint64_t eight_digit_value(std::uint64_t word) {
-  word -= 0x3030303030303030;                                        // digit values, first in the low byte
-  word = word * 10 + (word >> 8);                                    // pairs in bytes 0, 2, 4, 6
-  constexpr std::uint64_t kPairMask = 0x000000FF000000FF;
-  const std::uint64_t pairs_0_4 = (word & kPairMask) * ((std::uint64_t{1'000'000} << 32) + 100);
-  const std::uint64_t pairs_2_6 = ((word >> 16) & kPairMask) * ((std::uint64_t{10'000} << 32) + 1);
+/// The value of eight digits, given as their values 0..9 in the bytes of a word, the first (the
+/// most significant) in the low byte: pairs in bytes 0, 2, 4 and 6, then the four pairs at once,
+/// each with its power of a hundred, in the high half of the word.
+std::uint64_t eight_digit_value(std::uint64_t digits) {
+  digits = digits * 10 + (digits >> 8);
+  constexpr std::uint64_t kPairs = 0x000000FF000000FF;
+  const std::uint64_t pairs_0_4 = (digits & kPairs) * ((std::uint64_t{1'000'000} << 32) + 100);
+  const std::uint64_t pairs_2_6 = ((digits >> 16) & kPairs) * ((std::uint64_t{10'000} << 32) + 1);
   return (pairs_0_4 + pairs_2_6) >> 32;
 }
 
 constexpr std::array<std::uint64_t, 9> kWordPowers = {1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000,
                                                       100'000'000};
 
-/// Digits from p on, into the mantissa; returns the end of the digits. Where eight characters
-/// can be read at once (as a little-endian word), the digits among them are taken together:
-/// those before the first non-digit, moved to the end of the word behind "0"s.
+/// The digits of one word, eight characters from p, into the mantissa: those before the first
+/// non-digit, moved to the high end of the word so that zeros stand before them. Returns how many
+/// there were.
+[[gnu::always_inline]] inline int take_word(const char* p, std::uint64_t& mantissa) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  const std::uint64_t others = digit_marks(word) ^ kAllDigits;
+  const std::uint64_t values = word - 0x3030303030303030;  // digit values where they are digits
+  // Wraps only beyond 19 digits, which the caller refuses.
+  if (others == 0) {
+    mantissa = mantissa * kWordPowers[8] + eight_digit_value(values);
+    return 8;
+  }
+  const int count = std::countr_zero(others) / 8;
+  if (count > 0) {
+    mantissa = mantissa * kWordPowers[static_cast<std::size_t>(count)] + eight_digit_value(values << (8 * (8 - count)));
+  }
+  return count;
+}
+
+/// Digits from p on, into the mantissa; returns the end of the digits. Eight characters are read
+/// at once as a little-endian word where the text has room for them.
 const char* take_digits(const char* p, const char* const end, std::uint64_t& mantissa) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const std::uint64_t others = digit_marks(word) ^ kAllDigits;
-      // Wraps only beyond 19 digits, which the caller refuses.
-      if (others == 0) {
-        mantissa = mantissa * kWordPowers[8] + eight_digit_value(word);
-        p += 8;
-        continue;
-      }
-      const int count = std::countr_zero(others) / 8;
-      if (count > 0) {
-        const int shift = 8 * (8 - count);
-        const std::uint64_t digits = (word << shift) | (0x3030303030303030 >> (64 - shift));
-        mantissa = mantissa * kWordPowers[static_cast<std::size_t>(count)] + eight_digit_value(digits);
-      }
-      return p + count;
+      const int count = take_word(p, mantissa);
+      p += count;
+      if (count < 8) return p;
     }
   }
   for (; p < end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  return p;
+}
+
+/// The same where the text is known to have room for three words from p: no bounds to check.
+/// After 24 digits it stops, for the caller to refuse the field as too long.
+[[gnu::always_inline]] inline const char* take_digits_with_room(const char* p, std::uint64_t& mantissa) {
+  for (int words = 0; words < 3; ++words) {
+    const int count = take_word(p, mantissa);
+    p += count;
+    if (count < 8) return p;
+  }
   return p;
 }
 
@@ -164,6 +181,10 @@ std::optional<double> checked_quotient(std::uint64_t mantissa, int p) {
 }  // namespace
 
 std::optional<DecimalField> scan_decimal(const char* const begin, const char* end) {
+  // With room for every word the digits may take (a sign, three words, a point, three words, an
+  // exponent of six characters), no character's place is checked against the end.
+  constexpr std::ptrdiff_t kRoom = 1 + 24 + 1 + 24 + 6 + 8;
+  const bool room = std::endian::native == std::endian::little && end - begin >= kRoom;
   if (static_cast<std::size_t>(end - begin) > kLongestQuickField) end = begin + kLongestQuickField;
   const char* p = begin;
   DecimalField field;
@@ -172,11 +193,11 @@ std::optional<DecimalField> scan_decimal(const char* const begin, const char* en
   // never writes more than 17 digit characters.
   std::uint64_t mantissa = 0;
   const char* const integer_start = p;
-  p = take_digits(p, end, mantissa);
+  p = room ? take_digits_with_room(p, mantissa) : take_digits(p, end, mantissa);
   int digits = static_cast<int>(p - integer_start);
   if (p < end && *p == '.') {
     const char* const fraction_start = ++p;
-    p = take_digits(p, end, mantissa);
+    p = room ? take_digits_with_room(p, mantissa) : take_digits(p, end, mantissa);
     field.power = -static_cast<int>(p - fraction_start);
     digits -= field.power;
   }
@@ -232,19 +253,28 @@ std::optional<float> exact_single(const DecimalField& field) {
                                              : mantissa / kSinglePowers[static_cast<std::size_t>(-field.power)];
     return field.negative ? -magnitude : magnitude;
   }
-  const std::optional<double> value = exact_double(field);
-  if (!value) return std::nullopt;
-  // Rounding the nearest double to float rounds as the field itself would, unless the double
-  // fell on a point half-way between two floats: the field may lie on either side of it. Such
-  // points are doubles wherever floats are normal; the 29 fraction bits a float drops are then
-  // 1 followed by 28 zeros.
-  const double magnitude = *value < 0 ? -*value : *value;
-  if (magnitude < std::numeric_limits<float>::min() || magnitude > std::numeric_limits<float>::max()) {
-    return std::nullopt;
+  // A double near the field: three roundings at most (the mantissa, and a multiplication or one
+  // or two divisions by exact powers of ten), each within half a unit in the last place, so
+  // within six units of the field. Rounded to float it gives the float nearest to the field
+  // unless a point half-way between two floats lies between the two; such points are doubles
+  // wherever floats are normal, whose 29 fraction bits beyond a float's are 1 and 28 zeros. A
+  // double more than sixteen units away from every such point is safe.
+  if (field.power > 22 || field.power < -2 * 22) return std::nullopt;
+  auto near = static_cast<double>(field.mantissa);
+  if (field.power >= 0) {
+    near *= kDoublePowers[static_cast<std::size_t>(field.power)];
+  } else {
+    const int p = -field.power;
+    near /= kDoublePowers[static_cast<std::size_t>(p < 22 ? p : 22)];
+    if (p > 22) near /= kDoublePowers[static_cast<std::size_t>(p - 22)];
   }
+  if (near < std::numeric_limits<float>::min() || near > std::numeric_limits<float>::max()) return std::nullopt;
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
-  if ((std::bit_cast<std::uint64_t>(*value) & kDroppedBits) == (std::uint64_t{1} << 28)) return std::nullopt;
-  return static_cast<float>(*value);
+  constexpr std::uint64_t kHalfWay = std::uint64_t{1} << 28;
+  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(near) & kDroppedBits;
+  if ((dropped > kHalfWay ? dropped - kHalfWay : kHalfWay - dropped) <= 16) return std::nullopt;
+  const auto magnitude = static_cast<float>(near);
+  return field.negative ? -magnitude : magnitude;
 }
 
 }  // namespace krv

@@ -36,9 +36,9 @@ std::optional<DecimalField> scan_decimal(const char* begin, const char* end);
 /// when the mantissa and 10^|power| are exact doubles, so that a single multiplication or
 /// division rounds it; nothing otherwise.
 std::optional<double> exact_double(const DecimalField& field);
-/// The same in single precision: a single float operation where that is exact, else the double
-/// value rounded to float when that cannot round twice (the double is no half-way point between
-/// two floats, and lies in the normal float range); nothing otherwise.
+/// The same in single precision: a single float operation where that is exact, else a double
+/// within a few units of its last place of the field rounded to float, when no point half-way
+/// between two floats can lie between the two, and in the normal float range; nothing otherwise.
 std::optional<float> exact_single(const DecimalField& field);
 
 }  // namespace krv

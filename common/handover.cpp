@@ -33,7 +33,8 @@ void write_handover(const Handover& values) {
   out.write_number(values.pause_flag);
   out.write_number(values.auto_read_flag);
   out.write_line(values.data_set_name);
-  out.commit();
+  // Most programs hand over what they were handed: the file is then left as it is.
+  out.commit_unless_same();
 }
 
 fs::path own_folder() {

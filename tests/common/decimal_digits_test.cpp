@@ -279,6 +279,12 @@ TEST(quick_reading, gives_the_library_value) {
       std::snprintf(text, sizeof text, "%.*e", digits, half_float);
       check(text);
     }
+    // A few dozen units of a double's last place from the half-way point between two floats:
+    // where the single-precision reader goes from leaving the field to taking it.
+    const int units = static_cast<int>(random() % 64) - 32;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.18e", neighbour(half_float, units));
+    check(text);
   }
 
   EXPECT_EQ(check.faults, 0) << check.first_faults;
