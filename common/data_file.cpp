@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <cmath>
@@ -24,8 +25,14 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-/// What ends a numeric field.
-bool is_field_end(char c) { return is_blank(c) || is_line_end(c) || c == ','; }
+/// What ends a numeric field: a blank, a line end or a comma, looked up (a data file holds some
+/// hundred thousand of them).
+constexpr std::array<bool, 256> kFieldEnds = [] {
+  std::array<bool, 256> ends{};
+  for (const char c : {' ', '\t', '\r', '\n', ','}) ends[static_cast<unsigned char>(c)] = true;
+  return ends;
+}();
+bool is_field_end(char c) { return kFieldEnds[static_cast<unsigned char>(c)]; }
 /// NUL to US, and DEL.
 bool is_control(char c) {
   const auto code = static_cast<unsigned char>(c);
@@ -89,20 +96,26 @@ std::string whole_file(const std::string& name) {
   if (!S_ISREG(status.st_mode)) throw Failure(name + ": not a regular file");
   if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name, EFBIG);
 
+  // Read straight into the text, with room for one byte more than the size: a read that
+  // returns less than it asked for has met the end of a regular file, so that the usual file
+  // takes one read; a file that grows meanwhile is read on.
   std::string text;
-  text.reserve(static_cast<std::size_t>(status.st_size));
-  char buffer[65536];
+  std::size_t size = 0;
+  std::size_t room = static_cast<std::size_t>(status.st_size) + 1;
   for (;;) {
-    const ssize_t count = ::read(file.fd(), buffer, sizeof buffer);
-    if (count == 0) break;
+    text.resize(size + room);
+    const ssize_t count = ::read(file.fd(), text.data() + size, room);
     if (count < 0) {
       if (errno == EINTR) continue;
       throw file_failure(name, errno);
     }
-    text.append(buffer, static_cast<std::size_t>(count));
+    size += static_cast<std::size_t>(count);
     // A file that grows while it is read (or reports no size) is bounded as well.
-    if (text.size() > kMaxDataFile) throw file_failure(name, EFBIG);
+    if (size > kMaxDataFile) throw file_failure(name, EFBIG);
+    if (count == 0 || static_cast<std::size_t>(count) < room) break;
+    room = 65536;
   }
+  text.resize(size);
   return text;
 }
 
@@ -116,7 +129,7 @@ std::string_view take_field(const std::string& text, std::size_t& position) {
 }
 
 /// One line end at position, if there is one: CR LF, LF or a lone CR.
-void skip_line_end(const std::string& text, std::size_t& position) {
+[[gnu::always_inline]] inline void skip_line_end(const std::string& text, std::size_t& position) {
   if (position >= text.size()) return;
   if (text[position] == '\n') {
     ++position;
@@ -128,7 +141,7 @@ void skip_line_end(const std::string& text, std::size_t& position) {
 
 /// After a number: blanks, then one comma or one line end, so that a following read_line()
 /// reads the next line rather than the rest of this one.
-void end_field(const std::string& text, std::size_t& position) {
+[[gnu::always_inline]] inline void end_field(const std::string& text, std::size_t& position) {
   while (position < text.size() && is_blank(text[position])) ++position;
   if (position < text.size() && text[position] == ',') {
     ++position;
@@ -234,34 +247,34 @@ DataReader::DataReader(const std::filesystem::path& path) : name_(path.string())
 namespace {
 
 /// The next numeric field read the quick way, when it is a number scan_decimal() takes whole and
-/// its conversion is exact; position is then past it and its separator. Nothing (and position
+/// its conversion is exact; position is then past it and its separator. False (and position
 /// unchanged) for any other field, which the full reader then takes.
 template <typename Real>
-std::optional<Real> quick_value(const std::string& text, std::size_t& position) {
+[[gnu::always_inline]] inline bool quick_value(const std::string& text, std::size_t& position, Real& value) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t start = position;
-  while (start < text.size() && is_field_end(text[start])) ++start;
-  const char* const begin = text.data() + start;
-  const std::optional<DecimalField> field = scan_decimal(begin, text.data() + text.size());
-  if (!field) return std::nullopt;
-  const std::size_t end = start + field->length;
-  if (end < text.size() && !is_field_end(text[end])) return std::nullopt;
-  std::optional<Real> value;
+  while (start < size && is_field_end(data[start])) ++start;
+  DecimalField field;
+  if (!scan_decimal(data, data + start, data + size, field)) return false;
+  const std::size_t end = start + field.length;
+  if (end < size && !is_field_end(data[end])) return false;
+  bool exact;
   if constexpr (sizeof(Real) == sizeof(float)) {
-    value = exact_single(*field);
+    exact = exact_single(field, value);
   } else {
-    value = exact_double(*field);
+    exact = exact_double(field, value);
   }
-  if (value) {
-    position = end;
-    end_field(text, position);
-  }
-  return value;
+  if (!exact) return false;
+  position = end;
+  end_field(text, position);
+  return true;
 }
 
 }  // namespace
 
 double DataReader::read_number() {
-  if (const std::optional<double> value = quick_value<double>(text_, position_)) return *value;
+  if (double value; quick_value(text_, position_, value)) return value;
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   const std::optional<double> value =
@@ -272,7 +285,7 @@ double DataReader::read_number() {
 }
 
 float DataReader::read_single() {
-  if (const std::optional<float> value = quick_value<float>(text_, position_)) return *value;
+  if (float value; quick_value(text_, position_, value)) return value;
   const std::string_view field = take_field(text_, position_);
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   // Read straight into single precision: going through double could round twice.

@@ -24,6 +24,10 @@
 #include <limits>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace krv {
 
 namespace {
@@ -187,43 +191,48 @@ struct Scaled {
   return {static_cast<std::uint64_t>(high >> high_shift), ((high & high_mask) << 64) | low};
 }
 
-/// "00" .. "99".
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-/// The four decimal digits of n < 10^4, leading zeros included.
-[[gnu::always_inline]] inline void put_four_digits(std::uint32_t n, char* out) {
-  std::memcpy(out, &kDigitPairs[n / 100 * 2], 2);
-  std::memcpy(out + 2, &kDigitPairs[n % 100 * 2], 2);
+#if defined(__SSE2__)
+/// The 16 decimal digits of n < 10^16, leading zeros included, as their values 0..9 in the
+/// bytes of a vector, the first in the lowest: the halves of eight digits in the two 64-bit
+/// lanes, each divided into halves of four digits, then each of those by 100 and each pair by
+/// 10, all lanes at once, by multiplying with reciprocals scaled so that they are exact for the
+/// numbers of each step.
+[[gnu::always_inline]] inline __m128i sixteen_digit_values(std::uint64_t n) {
+  const auto high = static_cast<std::uint32_t>(n / 100'000'000);
+  const auto low = static_cast<std::uint32_t>(n % 100'000'000);
+  const __m128i eights = _mm_set_epi64x(low, high);
+  // x / 10^4 = (x * 0xD1B71759) >> 45 for x < 2^32
+  const __m128i fours_high = _mm_srli_epi64(_mm_mul_epu32(eights, _mm_set1_epi32(static_cast<int>(0xD1B71759))), 45);
+  const __m128i fours_low = _mm_sub_epi32(eights, _mm_mul_epu32(fours_high, _mm_set1_epi32(10'000)));
+  const __m128i fours = _mm_or_si128(fours_high, _mm_slli_epi64(fours_low, 32));
+  // x / 100 = (x * 5243) >> 19 for x < 10^4, in 16-bit lanes
+  const __m128i pairs_high = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi16(5243)), 3);
+  const __m128i pairs_low = _mm_sub_epi16(fours, _mm_mullo_epi16(pairs_high, _mm_set1_epi16(100)));
+  const __m128i pairs = _mm_or_si128(pairs_high, _mm_slli_epi32(pairs_low, 16));
+  // x / 10 = (x * 6554) >> 16 for x < 100
+  const __m128i tens = _mm_mulhi_epu16(pairs, _mm_set1_epi16(6554));
+  const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+  return _mm_or_si128(tens, _mm_slli_epi16(units, 8));
 }
-
-/// The eight decimal digits of n < 10^8, leading zeros included.
-[[gnu::always_inline]] inline void put_eight_digits(std::uint32_t n, char* out) {
-  put_four_digits(n / 10'000, out);
-  put_four_digits(n % 10'000, out + 4);
-}
+#endif
 
 /// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
-/// `decimal`; trailing zeros dropped. The digits are written as those of n x 10^(16 - length)
-/// (8 - length for a short number), whose length is fixed: no loop over the digits.
+/// `decimal`; trailing zeros dropped. The digits are those of n x 10^(16 - length), of fixed
+/// length, so that neither the digits nor the zeros after the last one are counted out one by
+/// one: a zero digit is a zero byte.
 [[gnu::always_inline]] inline void put_digits(std::uint64_t n, int length, Decimal& decimal) {
-  if (length > 8) {
-    n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
-    put_eight_digits(static_cast<std::uint32_t>(n / 100'000'000), decimal.digit_buffer);
-    put_eight_digits(static_cast<std::uint32_t>(n % 100'000'000), decimal.digit_buffer + 8);
-  } else {
-    put_eight_digits(static_cast<std::uint32_t>(n * kPowersOfTen[static_cast<std::size_t>(8 - length)]),
-                     decimal.digit_buffer);
-  }
+  n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
+#if defined(__SSE2__)
+  const __m128i values = sixteen_digit_values(n);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(decimal.digit_buffer), _mm_add_epi8(values, _mm_set1_epi8('0')));
+  const auto non_zero = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128()))) & 0xFFFF;
+  decimal.count = 32 - std::countl_zero(non_zero);  // the first digit is never 0
+#else
+  for (int i = 15; i >= 0; --i, n /= 10) decimal.digit_buffer[i] = static_cast<char>('0' + n % 10);
   int count = length;
   while (count > 1 && decimal.digit_buffer[count - 1] == '0') --count;
   decimal.count = count;
+#endif
 }
 
 /// The general digits by the integer route into `decimal`; false, and `decimal` left as it is, for a
@@ -249,46 +258,50 @@ bool exact_general_digits_of(Real value, Decimal& decimal) {
   if (scaled.quotient >= kPowersOfTen[P]) scaled = scale(m, --q, k);
   const std::uint64_t n = scaled.quotient;
 
-  // The integers vm .. vp (units of the P-th digit) that read back to the value.
-  const int s = k + 1;
-  const Wide twice_remainder = scaled.remainder << 1;
-  const Wide half_unit = kWidePowersOfTen[static_cast<std::size_t>(q)];  // x 2^-(k+1)
-  const std::uint64_t vp = n + static_cast<std::uint64_t>((twice_remainder + half_unit) >> s);
-  const std::uint64_t vm = twice_remainder >= half_unit
-                               ? n + static_cast<std::uint64_t>((twice_remainder - half_unit) >> s) + 1
-                               : n - static_cast<std::uint64_t>((half_unit - twice_remainder - 1) >> s);
-
-  // j: the most trailing digits of P that may go; vm .. vp holds a multiple of 10^j. Most values
-  // of the data files need every digit: one test decides that.
-  int j = 0;
-  std::uint64_t above = vp;
-  std::uint64_t below = vm - 1;
-  if (above / 10 > below / 10) {
-    above /= 10;
-    below /= 10;
-    j = 1;
-    while (above / 100 > below / 100) {
-      above /= 100;
-      below /= 100;
-      j += 2;
+  // What is shown is the rounding to the digits shown, P - kCut of them, unless fewer read back:
+  // that takes a multiple of 10^(kCut + 1) among the integers vm .. vp (units of the P-th digit)
+  // that read back to the value. Those lie within half a unit in the last place of the value,
+  // at most kReach units of the P-th digit from n (22.2 / 2 for a double, 119.2 / 2 for a
+  // float, and one for the rounding of the ends): when n is farther than that from every such
+  // multiple, as it is for most values, the interval need not be formed at all.
+  constexpr int kCut = P - F::significant;
+  constexpr std::uint64_t kCoarse = kPowersOfTen[kCut + 1];
+  constexpr std::uint64_t kReach = (kPowersOfTen[P] >> F::fraction_bits) / 2 + 2;
+  const std::uint64_t off_coarse = n % kCoarse;
+  int cut = kCut;
+  std::uint64_t vm = 0;
+  std::uint64_t vp = 0;
+  const bool shortest_may_be_shorter = off_coarse <= kReach || off_coarse >= kCoarse - kReach;
+  if (shortest_may_be_shorter) {
+    const int s = k + 1;
+    const Wide twice_remainder = scaled.remainder << 1;
+    const Wide half_unit = kWidePowersOfTen[static_cast<std::size_t>(q)];  // x 2^-(k+1)
+    vp = n + static_cast<std::uint64_t>((twice_remainder + half_unit) >> s);
+    vm = twice_remainder >= half_unit ? n + static_cast<std::uint64_t>((twice_remainder - half_unit) >> s) + 1
+                                      : n - static_cast<std::uint64_t>((half_unit - twice_remainder - 1) >> s);
+    // j: the most trailing digits of P that may go; vm .. vp holds a multiple of 10^j.
+    int j = 0;
+    std::uint64_t above = vp;
+    std::uint64_t below = vm - 1;
+    while (above / 10 > below / 10) {
+      above /= 10;
+      below /= 10;
+      ++j;
     }
-    if (above / 10 > below / 10) ++j;
     // vm .. vp may reach up to 10^P itself, a multiple of every power up to it: that is the
     // digit 1 one place further up, which the rounding to a single digit gives as well (with
     // its carry).
     if (j > P - 1) j = P - 1;
+    if (j > kCut) cut = j;
   }
 
-  // Round to P - j digits when that is at most the digits shown, else to the digits shown.
-  const bool shortest_shown = P - j <= F::significant;
-  const int cut = shortest_shown ? j : P - F::significant;
   std::uint64_t rounded;
   std::uint64_t cut_off;
   std::uint64_t unit;
-  if (cut == 1) {  // by far the most frequent: a constant divisor
-    unit = 10;
-    rounded = n / 10;
-    cut_off = n % 10;
+  if (cut == kCut) {  // by far the most frequent: a constant divisor
+    unit = kPowersOfTen[kCut];
+    rounded = n / unit;
+    cut_off = n % unit;
   } else {
     unit = kPowersOfTen[static_cast<std::size_t>(cut)];
     rounded = n / unit;
@@ -297,7 +310,8 @@ bool exact_general_digits_of(Real value, Decimal& decimal) {
   const std::uint64_t half = unit / 2;
   if (cut_off == half && scaled.remainder == 0) return false;  // an exact half
   if (cut_off > half || (cut_off == half && scaled.remainder != 0)) ++rounded;
-  if (shortest_shown && (rounded * unit < vm || rounded * unit > vp)) return false;  // cannot happen, see above
+  // The nearest multiple reads back when any does (see above): checked, as it cannot fail.
+  if (cut > kCut && (rounded * unit < vm || rounded * unit > vp)) return false;
 
   decimal.negative = (bits >> (sizeof(Real) * 8 - 1)) != 0;
   // n has P digits, the first standing for 10^(P - 1 - q); a carry into a new place (9.99 to

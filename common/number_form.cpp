@@ -343,17 +343,15 @@ std::string masked_form(std::string_view mask, float value) {
 }
 
 std::optional<double> parse_number(std::string_view field) {
-  if (const std::optional<DecimalField> quick = scan_decimal(field.data(), field.data() + field.size());
-      quick && quick->length == field.size()) {
-    if (const std::optional<double> value = exact_double(*quick)) return value;
+  if (DecimalField quick; scan_decimal(field.data(), field.data(), field.data() + field.size(), quick) && quick.length == field.size()) {
+    if (double value; exact_double(quick, value)) return value;
   }
   return parse_real<double>(field);
 }
 
 std::optional<float> parse_single(std::string_view field) {
-  if (const std::optional<DecimalField> quick = scan_decimal(field.data(), field.data() + field.size());
-      quick && quick->length == field.size()) {
-    if (const std::optional<float> value = exact_single(*quick)) return value;
+  if (DecimalField quick; scan_decimal(field.data(), field.data(), field.data() + field.size(), quick) && quick.length == field.size()) {
+    if (float value; exact_single(quick, value)) return value;
   }
   return parse_real<float>(field);
 }

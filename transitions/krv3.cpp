@@ -1,9 +1,11 @@
 // krv3.cpp -- the program flow of KRV3, the transition calculation and its error trap
 #include "krv3.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -97,37 +99,59 @@ struct Totals {
   std::int16_t transition_count = 0;
 };
 
+/// Two doubles side by side, one per lane of a vector register.
+using Pair = double __attribute__((vector_size(16)));
+Pair pair_at(const double* p) {
+  Pair pair;
+  std::memcpy(&pair, p, sizeof pair);
+  return pair;
+}
+
 /// Every transition from a state of `lower` (sub-block k-1, states from first_lower) to a state of
 /// `upper` (sub-block k, states from first_upper), appended to the line file's entries.
 ///
-/// The transition moments of one lower state are formed for all upper states together: term by
-/// term, each moment adds exactly the products it added on its own, in the same order, but the
-/// additions of different moments no longer wait for each other, and run side by side.
+/// The transition moments of one lower state are formed for eight upper states at a time: term
+/// by term, each moment adds exactly the products it added on its own, in the same order, but the
+/// eight sums are held side by side and their additions do not wait for each other.
 void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper, double first_upper,
                 const ConnectionTable& connection, double intensity_scale, DataWriter& lines, Totals& totals) {
-  // by_function[b][j]: component b of upper eigenvector j, so that one basis function's
-  // components of all eigenvectors lie side by side.
-  std::array<std::array<double, kMaxSubBlock + 1>, kMaxSubBlock + 1> by_function;
+  constexpr int kBlock = 8;
+  constexpr int kPadded = (kMaxSubBlock + kBlock - 1) / kBlock * kBlock;
+  // by_function[b][j - 1]: component b of upper eigenvector j, so that one basis function's
+  // components of all eigenvectors lie side by side; zeros beyond the last eigenvector, whose
+  // sums are formed and never used.
+  std::array<std::array<double, kPadded>, kMaxSubBlock + 1> by_function{};
   for (int j = 1; j <= upper.size; ++j) {
-    for (int b = 1; b <= upper.size; ++b) by_function[b][j] = upper.vector[j][b];
+    for (int b = 1; b <= upper.size; ++b) by_function[b][j - 1] = upper.vector[j][b];
   }
-  std::array<double, kMaxSubBlock + 1> moment;
+  std::array<double, kPadded> moment;
   for (int i = 1; i <= lower.size; ++i) {
     const double l = first_lower + i - 1;
     // Matrix element of the lowering operators of all spins between lower state i and each upper state.
-    for (int j = 1; j <= upper.size; ++j) moment[j] = 0;
-    for (int a = 1; a <= lower.size; ++a) {
-      const double w = lower.vector[i][a];
-      for (int c = 0; c < connection.count[a]; ++c) {
-        const auto& components = by_function[connection.connected[a][c]];
-        for (int j = 1; j <= upper.size; ++j) moment[j] += components[j] * w;
+    for (int block = 0; block < upper.size; block += kBlock) {
+      // Four pairs of sums; each lane multiplies and adds as a double on its own.
+      Pair sum0{}, sum1{}, sum2{}, sum3{};
+      for (int a = 1; a <= lower.size; ++a) {
+        const double w = lower.vector[i][a];
+        const Pair weight = {w, w};
+        for (int c = 0; c < connection.count[a]; ++c) {
+          const double* const components = &by_function[connection.connected[a][c]][block];
+          sum0 += pair_at(components) * weight;
+          sum1 += pair_at(components + 2) * weight;
+          sum2 += pair_at(components + 4) * weight;
+          sum3 += pair_at(components + 6) * weight;
+        }
       }
+      std::memcpy(&moment[block], &sum0, sizeof sum0);
+      std::memcpy(&moment[block + 2], &sum1, sizeof sum1);
+      std::memcpy(&moment[block + 4], &sum2, sizeof sum2);
+      std::memcpy(&moment[block + 6], &sum3, sizeof sum3);
     }
     for (int j = 1; j <= upper.size; ++j) {
       const double u = first_upper + j - 1;
       lines.write_number(encode_transition_code(static_cast<int>(u), static_cast<int>(l)));
       lines.write_number(checked(lower.energy[i] - upper.energy[j], "transition frequency"));
-      const double fx_element = checked(moment[j], "transition moment") * 0.5;  // half the sum of raising and lowering operators
+      const double fx_element = checked(moment[j - 1], "transition moment") * 0.5;  // half the sum of raising and lowering operators
       const double intensity = checked(fx_element * fx_element * intensity_scale, "intensity");
       lines.write_number(intensity);
       totals.intensity = checked(totals.intensity + intensity, "total of intensities");

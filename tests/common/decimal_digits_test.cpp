@@ -198,25 +198,37 @@ struct ReadCheck {
   long faults = 0;
   std::string first_faults;
 
+  /// Both ways of the quick reader: the field alone (a character at a time) and within a text
+  /// that has room around it (the digit runs converted 16 characters at a time).
   template <typename Real>
   void one(std::string_view field) {
     const std::optional<Real> library = library_value<Real>(field);
-    const std::optional<DecimalField> scanned = scan_decimal(field.data(), field.data() + field.size());
-    std::optional<Real> quick;
-    if (scanned && scanned->length == field.size()) {
-      if constexpr (std::is_same_v<Real, float>) {
-        quick = exact_single(*scanned);
-      } else {
-        quick = exact_double(*scanned);
+    const std::string text = std::string(16, ' ') + std::string(field) + std::string(64, ' ');
+    for (const bool within_text : {false, true}) {
+      const char* const begin = within_text ? text.data() + 16 : field.data();
+      const char* const start = within_text ? text.data() : field.data();
+      const char* const end = within_text ? text.data() + text.size() : field.data() + field.size();
+      DecimalField scanned;
+      std::optional<Real> quick;
+      if (scan_decimal(start, begin, end, scanned) && scanned.length == field.size()) {
+        Real value = 0;
+        bool exact;
+        if constexpr (std::is_same_v<Real, float>) {
+          exact = exact_single(scanned, value);
+        } else {
+          exact = exact_double(scanned, value);
+        }
+        if (exact) quick = value;
       }
-    }
-    if (!quick) {
-      ++left;
-      return;
-    }
-    ++taken;
-    if ((!library || std::bit_cast<BitsOf<Real>>(*quick) != std::bit_cast<BitsOf<Real>>(*library)) && ++faults <= 10) {
-      first_faults += std::string(field) + "\n";
+      if (!quick) {
+        ++left;
+        continue;
+      }
+      ++taken;
+      if ((!library || std::bit_cast<BitsOf<Real>>(*quick) != std::bit_cast<BitsOf<Real>>(*library)) &&
+          ++faults <= 10) {
+        first_faults += std::string(field) + (within_text ? " (within a text)\n" : "\n");
+      }
     }
   }
   void operator()(std::string_view field) {
@@ -304,8 +316,13 @@ TEST(quick_reading, takes_the_field_syntax_and_leaves_the_rest) {
       {"1234567890123456789", 19},
   };
   for (const Case& c : kCases) {
-    const std::optional<DecimalField> field = scan_decimal(c.text.data(), c.text.data() + c.text.size());
-    EXPECT_EQ(field ? field->length : 0, c.length) << c.text;
+    DecimalField field;
+    const bool taken = scan_decimal(c.text.data(), c.text.data(), c.text.data() + c.text.size(), field);
+    EXPECT_EQ(taken ? field.length : 0, c.length) << c.text;
+    // The same within a text with room around it, followed by a blank.
+    const std::string text = std::string(16, ' ') + std::string(c.text) + std::string(64, ' ');
+    const bool taken_within = scan_decimal(text.data(), text.data() + 16, text.data() + text.size(), field);
+    EXPECT_EQ(taken_within ? field.length : 0, c.length) << c.text << " within a text";
   }
   // The sign of zero is kept; what the quick reader leaves, the full reader still reads.
   EXPECT_TRUE(std::signbit(*parse_number("-0")));
