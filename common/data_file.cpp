@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,26 +153,83 @@ std::string_view take_field(const std::string& text, std::size_t& position) {
 
 // ---- writing a file whole ----
 
+/// The process's umask, asked once: setting it is the only way to read it.
+mode_t process_umask() {
+  static const mode_t mask = [] {
+    const mode_t current = ::umask(0);
+    ::umask(current);
+    return current;
+  }();
+  return mask;
+}
+
+/// What stands in the target's place before it is replaced, from one look at it.
+struct Target {
+  bool exchange = false;  // a file or a symbolic link, which the temporary is exchanged with
+  mode_t mode = 0;        // the mode the new file gets: the old file's, else 0666 less the umask
+};
+
+/// Looks at the target; a Failure naming it when it cannot be looked at (other than by its
+/// absence), or when an existing file is one the user may not write: the rename needs only the
+/// folder's permission, but a write-protected file (or another user's) must stay as it is, as
+/// writing it in place would.
+Target look_at(const std::string& target) {
+  Target found;
+  struct stat status {};
+  if (::lstat(target.c_str(), &status) != 0) {
+    if (errno != ENOENT) throw file_failure(target, errno);
+    found.mode = 0666 & ~process_umask();
+    return found;
+  }
+  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(target, errno);
+  found.exchange = S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
+  found.mode = status.st_mode & 07777;
+  if (S_ISLNK(status.st_mode)) {
+    // The mode of the file the link leads to; a link that leads nowhere gives a new file's.
+    struct stat followed {};
+    found.mode = ::stat(target.c_str(), &followed) == 0 ? followed.st_mode & 07777 : 0666 & ~process_umask();
+  }
+  return found;
+}
+
 /// Closes a descriptor and removes the temporary file unless the file was handed over. The
 /// temporary lives in the target's folder, so that the rename replaces the file in one step,
-/// under a short name of its own: a target name of the longest length the system allows must
-/// not make the temporary's name too long.
+/// under a short name of its own (".krv" and six letters or digits): a target name of the
+/// longest length the system allows must not make the temporary's name too long. It is created
+/// with the mode the new file gets, so that no mode needs setting afterwards unless the umask
+/// takes away some of it.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(const std::string& target) {
-    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    path_ = (folder / ".krvXXXXXX").string();
-    fd_ = ::mkstemp(path_.data());
-    if (fd_ < 0) throw file_failure(target, errno);
+  TemporaryFile(const std::string& target, mode_t mode) : mode_(mode) {
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::uint64_t counter = 0;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      timespec now {};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      std::uint64_t mixed = (++counter * 0x9E3779B97F4A7C15) ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                            static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30;
+      std::string name = ".krv";
+      for (int i = 0; i < 6; ++i, mixed /= 62) name += kLetters[mixed % 62];
+      path_ = folder.empty() ? name : folder + "/" + name;
+      fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      created_ = false;
+      throw file_failure(target, errno);
+    }
   }
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!renamed_) ::unlink(path_.c_str());
+    if (created_ && !renamed_) ::unlink(path_.c_str());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   int fd() const { return fd_; }
+  /// The mode it was made for, where the umask took some of it away; true when done.
+  bool set_mode() { return (mode_ & process_umask()) == 0 || ::fchmod(fd_, mode_) == 0; }
   /// Closes the descriptor; errno is set when it fails (some file systems report a full disk here).
   bool close() {
     const int fd = fd_;
@@ -184,9 +242,7 @@ class TemporaryFile {
   /// guard for programs that replace files without fsync), some 150 us a file on this machine,
   /// where the exchange leaves that to the usual write-back. Anything else in the target's place
   /// (nothing yet, a folder), or a file system that cannot exchange: the plain rename.
-  bool rename_to(const std::string& target) {
-    struct stat status {};
-    const bool exchange = ::lstat(target.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode));
+  bool rename_to(const std::string& target, bool exchange) {
     if (exchange && ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       renamed_ = true;
       ::unlink(path_.c_str());  // the old file; the new one is in place whatever this gives
@@ -198,7 +254,9 @@ class TemporaryFile {
 
  private:
   std::string path_;
+  mode_t mode_;
   int fd_ = -1;
+  bool created_ = true;
   bool renamed_ = false;
 };
 
@@ -213,22 +271,6 @@ bool write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(count));
   }
   return true;
-}
-
-/// The mode a newly created file gets: the old file's when one is replaced, else 0666 less the
-/// umask (mkstemp itself gives 0600).
-mode_t mode_for(const std::string& target) {
-  struct stat old_file {};
-  if (::stat(target.c_str(), &old_file) == 0) return old_file.st_mode & 07777;
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-/// The rename needs only the folder's permission, but an existing file the user may not write
-/// (write-protected, or another user's) must stay as it is, as writing it in place would.
-void check_may_replace(const std::string& target) {
-  if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(target, errno);
 }
 
 }  // namespace
@@ -375,14 +417,14 @@ void DataWriter::commit_unless_same() { replace_file_unless_same(path_, std::str
 
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
-  check_may_replace(name);
-  TemporaryFile temporary(name);
+  const Target target = look_at(name);
+  TemporaryFile temporary(name, target.mode);
   // Every byte written and the file closed without error before the rename: a full disk, a
   // size limit or a refused write shows up here and leaves the old file as it was. There is no
   // fsync: it would cost more than the whole calculation, and the suite guards against failing
   // operations, not against the machine losing power.
-  const bool written = write_all(temporary.fd(), bytes) && ::fchmod(temporary.fd(), mode_for(name)) == 0 &&
-                       temporary.close() && temporary.rename_to(name);
+  const bool written = write_all(temporary.fd(), bytes) && temporary.set_mode() && temporary.close() &&
+                       temporary.rename_to(name, target.exchange);
   if (!written) {
     const int error = errno;  // taken before the temporary's removal can change it
     throw file_failure(name, error);
@@ -391,7 +433,8 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
 
 void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
-  check_may_replace(name);
+  // A file the user may not write is refused even when it holds these bytes.
+  if (::access(name.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(name, errno);
   // Reading a few bytes back costs a few microseconds; replacing the file, a hundred or more.
   const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};
