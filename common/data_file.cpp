@@ -340,6 +340,30 @@ float DataReader::read_single() {
   return *value;
 }
 
+void DataReader::read_numbers(std::span<double> values) {
+  std::size_t position = position_;
+  for (double& value : values) {
+    if (!quick_value(text_, position, value)) {
+      position_ = position;
+      value = read_number();
+      position = position_;
+    }
+  }
+  position_ = position;
+}
+
+void DataReader::read_singles(std::span<float> values) {
+  std::size_t position = position_;
+  for (float& value : values) {
+    if (!quick_value(text_, position, value)) {
+      position_ = position;
+      value = read_single();
+      position = position_;
+    }
+  }
+  position_ = position;
+}
+
 std::int16_t DataReader::read_integer() {
   std::size_t field_start = position_;
   const std::string_view field = take_field(text_, field_start);

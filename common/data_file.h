@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,11 @@ class DataReader {
   /// The next numeric field as a single-precision target takes it; a value beyond the range of
   /// float is an overflow (Failure), never an infinity.
   float read_single();
+  /// The next values.size() numeric fields, one after the other, as read_number() and
+  /// read_single() read each (the tables of the data files: one call, the place in the text
+  /// kept at hand).
+  void read_numbers(std::span<double> values);
+  void read_singles(std::span<float> values);
   /// The next numeric field as a 16-bit integer target takes it (rounded; overflow fails).
   std::int16_t read_integer();
   /// The rest of the current line up to its line end (CR LF, LF or a lone CR), as a name is read.

@@ -2,6 +2,7 @@
 // checks the data-file readers share
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "data_file.h"
@@ -15,6 +16,16 @@ Real read_value(DataReader& in) {
     return in.read_single();
   } else {
     return in.read_number();
+  }
+}
+
+/// The next values.size() numeric fields into targets of the given precision.
+template <typename Real>
+void read_values(DataReader& in, std::span<Real> values) {
+  if constexpr (sizeof(Real) == sizeof(float)) {
+    in.read_singles(values);
+  } else {
+    in.read_numbers(values);
   }
 }
 

@@ -1,6 +1,7 @@
 // line_file.cpp -- the transition code, the transition count, and the line file read and stored
 #include "line_file.h"
 
+#include <array>
 #include <cmath>
 
 #include "data_file.h"
@@ -47,9 +48,11 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
   LineTableOf<Real> table;
   table.entries.resize(static_cast<std::size_t>(count));
   for (LineEntryOf<Real>& entry : table.entries) {
-    entry.code = read_value<Real>(in);
-    entry.frequency = read_value<Real>(in);
-    entry.intensity = read_value<Real>(in);
+    std::array<Real, 3> values;  // the code, the frequency, the intensity
+    read_values<Real>(in, values);
+    entry.code = values[0];
+    entry.frequency = values[1];
+    entry.intensity = values[2];
     table.intensity_sum = checked(table.intensity_sum + entry.intensity, "sum of intensities");
   }
   return table;

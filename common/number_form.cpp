@@ -7,6 +7,7 @@
 #include "number_form.h"
 
 #include "decimal_digits.h"
+#include "decimal_digits_exact.h"
 #include "decimal_field.h"
 
 #include <algorithm>
@@ -87,7 +88,9 @@ char* write_general_form_of(Real value, int significant, char exponent_letter, c
     *out++ = ' ';
     return out;
   }
-  const Decimal decimal = general_digits(value);
+  // The integer route compiled in here: a calculation writes its numbers through this function.
+  Decimal decimal;
+  if (!exact_digits_detail::exact_general_digits_of(value, decimal)) decimal = library_general_digits(value);
   *out++ = decimal.negative ? '-' : ' ';
   out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
                                                   : exponent_notation(decimal, exponent_letter, out);

@@ -74,7 +74,7 @@ ParameterSetOf<Real> read_parameter_file(const std::string& file_name, Parameter
     for (int j = i + 1; j <= n; ++j) set.coupling_hz[j][i] = set.coupling_hz[i][j] = read_value<Real>(in);
   }
   for (int f = 1; f <= (1 << n); ++f) {
-    for (int s = 1; s <= n; ++s) set.basis[f][s] = read_value<Real>(in);
+    read_values<Real>(in, std::span<Real>(&set.basis[f][1], static_cast<std::size_t>(n)));
   }
   if (extent == ParameterExtent::through_basis) return set;
   for (int k = 0; k <= n; ++k) set.block_size[k] = read_value<Real>(in);

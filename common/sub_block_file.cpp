@@ -44,9 +44,13 @@ int read_hamiltonian_block(const std::string& file_name, BlockMatrix& a, int sma
   const int m = in.read_integer();
   check_size(file_name, m, smallest);
   for (auto& row : a) row.fill(0);
-  for (int i = 1; i <= m; ++i) a[i][i] = in.read_number();
+  std::array<double, kMaxSubBlock + 1> diagonal;
+  in.read_numbers(std::span<double>(&diagonal[1], static_cast<std::size_t>(m)));
+  for (int i = 1; i <= m; ++i) a[i][i] = diagonal[i];
   for (int i = 1; i < m; ++i) {
-    for (int j = i + 1; j <= m; ++j) a[j][i] = a[i][j] = in.read_number();
+    // Row i above the diagonal, then mirrored below it.
+    in.read_numbers(std::span<double>(&a[i][i + 1], static_cast<std::size_t>(m - i)));
+    for (int j = i + 1; j <= m; ++j) a[j][i] = a[i][j];
   }
   // Eigenvectors are M·M values where the upper triangle has M(M-1)/2: the file was rewritten by
   // a diagonalisation, and solving it again would give a spectrum that looks right and is not.
@@ -81,14 +85,14 @@ SubBlockResultOf<Real> read_result_block(const std::string& file_name, int expec
   }
   check_size(file_name, block.size, 1);
   const int m = block.size;
-  for (int i = 1; i <= m; ++i) block.energy[i] = read_value<Real>(in);
+  read_values<Real>(in, std::span<Real>(&block.energy[1], static_cast<std::size_t>(m)));
   if (m == 1) {
     block.vector[1][1] = 1;
     return block;
   }
   if (extent == ResultExtent::eigenvalues) return block;
   for (int j = 1; j <= m; ++j) {
-    for (int a = 1; a <= m; ++a) block.vector[j][a] = read_value<Real>(in);
+    read_values<Real>(in, std::span<Real>(&block.vector[j][1], static_cast<std::size_t>(m)));
   }
   return block;
 }
