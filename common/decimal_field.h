@@ -120,13 +120,17 @@ inline bool scan_decimal(const char* const text, const char* const begin, const 
     const __m128i above_nine = _mm_set1_epi8('9' + 1);
     const __m128i point = _mm_set1_epi8('.');
     // Signed compares: bytes beyond ASCII are negative, so no digits.
+    // The marks of 32 characters in 64-bit words: a run of digits may reach beyond them, and the
+    // places looked at after it (up to 36) must stay within the word.
     const auto digit_bits = [&](__m128i text) {
-      return static_cast<std::uint32_t>(
-          _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(text, below_zero), _mm_cmplt_epi8(text, above_nine))));
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(
+          _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(text, below_zero), _mm_cmplt_epi8(text, above_nine)))));
     };
-    const std::uint32_t digits = digit_bits(first) | digit_bits(second) << 16;
-    const std::uint32_t points = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, point))) |
-                                 static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(second, point))) << 16;
+    const auto point_bits = [&](__m128i text) {
+      return static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(text, point))));
+    };
+    const std::uint64_t digits = digit_bits(first) | digit_bits(second) << 16;
+    const std::uint64_t points = point_bits(first) | point_bits(second) << 16;
     const int sign = *begin == '+' || *begin == '-' ? 1 : 0;
     const int integer = std::countr_one(digits >> sign);
     int position = sign + integer;

@@ -240,27 +240,28 @@ struct ReadCheck {
 TEST(quick_reading, gives_the_library_value) {
   const long n = 300'000 * scale();
   std::mt19937_64 random(20240612);
-  ReadCheck check;
-  // The general form of values of every kind, as the data files hold them.
+  ReadCheck check;      // fields of every kind
+  ReadCheck data_kind;  // the general form of values of the kinds the data files hold
+  // The general form of values of every kind.
   std::uniform_real_distribution<double> component(-1, 1), log_magnitude(-30, 16);
-  const auto written = [&](double value) {
+  const auto written = [&](double value, ReadCheck& into) {
     char text[kLongestGeneralForm];
     char* end = write_general_form(value, text);
-    check(std::string_view(text + (value >= 0), static_cast<std::size_t>(end - 1 - text) - (value >= 0)));
+    into(std::string_view(text + (value >= 0), static_cast<std::size_t>(end - 1 - text) - (value >= 0)));
     end = write_general_form(static_cast<float>(value), text);
-    check(std::string_view(text + (value >= 0), static_cast<std::size_t>(end - 1 - text) - (value >= 0)));
+    into(std::string_view(text + (value >= 0), static_cast<std::size_t>(end - 1 - text) - (value >= 0)));
   };
   for (long i = 0; i < n; ++i) {
-    written(component(random));
-    written(component(random) * component(random) * component(random) * 1e-6);
-    written(std::pow(10.0, log_magnitude(random)) * (i % 2 ? -1 : 1));
-    written(std::bit_cast<double>(random()));
+    written(component(random), data_kind);
+    written(component(random) * component(random) * component(random) * 1e-6, data_kind);
+    written(std::pow(10.0, log_magnitude(random)) * (i % 2 ? -1 : 1), check);
+    written(std::bit_cast<double>(random()), check);
   }
-  // Digit strings of every length up to 19 and beyond, with and without a point, with exponent
+  // Digit strings of every length up to 19 and far beyond, with and without a point, with exponent
   // letters of both cases and exponents of every size the quick reader takes.
   for (long i = 0; i < n; ++i) {
     std::string text = i % 3 == 0 ? "-" : i % 3 == 1 ? "+" : "";
-    const int digits = 1 + static_cast<int>(random() % 22);
+    const int digits = 1 + static_cast<int>(random() % 40);  // beyond the 32 characters looked at at once
     const int point = static_cast<int>(random() % (digits + 2));
     for (int d = 0; d < digits; ++d) {
       if (d == point) text += '.';
@@ -300,7 +301,11 @@ TEST(quick_reading, gives_the_library_value) {
   }
 
   EXPECT_EQ(check.faults, 0) << check.first_faults;
-  EXPECT_GT(check.taken, 3 * check.left) << check.taken << " taken, " << check.left << " left";
+  EXPECT_EQ(data_kind.faults, 0) << data_kind.first_faults;
+  // The quick reader must in fact take nearly all of the fields it is for, and many others; one
+  // that takes nothing would pass the comparisons above.
+  EXPECT_GT(data_kind.taken, 100 * data_kind.left) << data_kind.taken << " taken, " << data_kind.left << " left";
+  EXPECT_GT(check.taken, check.left) << check.taken << " taken, " << check.left << " left";
 }
 
 TEST(quick_reading, takes_the_field_syntax_and_leaves_the_rest) {
