@@ -62,7 +62,8 @@ class DataReader {
 };
 
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
-/// written, flushed and renamed over the old one. A file the user may not write is not replaced.
+/// written, closed and put in the old one's place in one step (exchanged with it, or renamed to
+/// its name). A file the user may not write is not replaced.
 /// A failing write leaves the old file byte for byte and no temporary behind, and raises a
 /// Failure naming the file.
 class DataWriter {
@@ -97,8 +98,9 @@ class DataWriter {
 };
 
 /// Replaces the file whole by `bytes`, as DataWriter::commit() does: a temporary file in the same
-/// folder, written, closed and renamed over the old one; a write-protected file is refused. A
-/// failure leaves the old file byte for byte and no temporary behind (Failure naming the file).
+/// folder, written, closed and put in the old one's place in one step; a write-protected file is
+/// refused. A failure leaves the old file byte for byte and no temporary behind (Failure naming
+/// the file).
 void replace_file(const std::filesystem::path& path, std::string_view bytes);
 /// replace_file(), unless the file is a regular file that holds exactly `bytes` already.
 void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes);
