@@ -3,9 +3,12 @@
 
 #include <csignal>
 #include <iostream>
+#include <string_view>
+#include <vector>
 
 #include "failure.h"
 #include "report_line.h"
+#include "version.h"
 
 namespace krv {
 
@@ -15,7 +18,35 @@ void report_reason(std::string_view program, std::string_view reason) {
   std::cerr << report_line(program, reason) << std::endl;
 }
 
-int run_program(std::string_view program, const std::function<void(Console&)>& body) {
+namespace {
+
+/// Answers --help, --version or a command line that is refused. Returns the exit status.
+int answer_command_line(const ProgramInfo& program, CommandLineRequest request,
+                        std::span<const std::string_view> arguments) {
+  if (request == CommandLineRequest::usage) {
+    report_reason(program.name, usage_reason(program.name, arguments));
+    return 2;
+  }
+  std::cout << (request == CommandLineRequest::help ? help_text(program) : version_line(program.name) + "\n");
+  std::cout.flush();
+  // A text that did not reach standard output (a full device) is no success.
+  if (!std::cout) {
+    report_reason(program.name, "standard output: write error");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& info, int argc, char** argv, const std::function<void(Console&)>& body) {
+  std::vector<std::string_view> arguments;
+  for (int k = 1; k < argc; ++k) arguments.emplace_back(argv[k]);
+  // Answered before anything of the dialogue: no console, no signal handler, no file.
+  const CommandLineRequest request = read_command_line(arguments);
+  if (request != CommandLineRequest::dialogue) return answer_command_line(info, request, arguments);
+
+  const std::string_view program = info.name;
   // A file grown past the size limit must fail its write, so that the error trap runs,
   // rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);

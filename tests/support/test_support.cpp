@@ -137,6 +137,11 @@ std::string transcript(const std::string& name) {
 }
 
 ProcessResult run_suite(const std::string& name, const std::string& input, double timeout_seconds) {
+  return run_suite(name, input, {}, timeout_seconds);
+}
+
+ProcessResult run_suite(const std::string& name, const std::string& input, const std::vector<std::string>& arguments,
+                        double timeout_seconds) {
   ProcessResult result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
@@ -144,6 +149,10 @@ ProcessResult run_suite(const std::string& name, const std::string& input, doubl
     return result;
   }
   const std::string program = (bin_folder() / name).string();
+  // Built before the fork: the child only calls what is safe there.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   auto started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
@@ -151,7 +160,7 @@ ProcessResult run_suite(const std::string& name, const std::string& input, doubl
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);

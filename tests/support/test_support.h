@@ -2,7 +2,7 @@
 //
 // TempFolder     a fresh folder that is the current folder while the object lives
 // read_file()    a file's bytes;  write_file()  a file from bytes
-// run_suite()    runs one built program as a process with scripted standard input
+// run_suite()    runs one built program as a process with scripted standard input (and arguments)
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
 // run_until_handover()  a program run against the in-memory console until it hands over
@@ -54,6 +54,9 @@ struct ProcessResult {
 /// folder, with `input` as its whole standard input (then end of input). Killed after
 /// `timeout_seconds`.
 ProcessResult run_suite(const std::string& name, const std::string& input, double timeout_seconds = 20);
+/// The same with `arguments` after the program name: run_suite("krv1", "", {"--help"}).
+ProcessResult run_suite(const std::string& name, const std::string& input, const std::vector<std::string>& arguments,
+                        double timeout_seconds = 20);
 
 /// What a program run against the in-memory console left: where it handed over to, the screen, the
 /// input it did not read, and what it wrote on standard error.
