@@ -47,5 +47,14 @@ colours_at() {  # colours_at <text>
     }'
 }
 background_at() { colours_at "$1" | cut -d' ' -f2; }
-# The number of braille characters (U+2800..U+28FF) the pane shows.
-braille_count() { screen | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l || true; }
+# The number of braille characters with dots (U+2801..U+28FF) the pane shows: the cells of a plot
+# that hold some of its drawing.
+braille_count() {
+  screen | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | LC_ALL=C grep -vc $'\xe2\xa0\x80' || true
+}
+# The same, inside the plot frame: without the first and the last line of braille and without the
+# first and the last cell of each line.
+braille_inside_frame() {
+  screen | LC_ALL=C grep $'^\xe2[\xa0-\xa3]' | LC_ALL=C sed -e '1d' -e '$d' -e 's/^...//' -e 's/...$//' |
+    LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | LC_ALL=C grep -vc $'\xe2\xa0\x80' || true
+}
