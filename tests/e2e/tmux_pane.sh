@@ -12,7 +12,13 @@ require_tmux() {  # require_tmux <what is skipped>
 start_pane() {  # start_pane <columns> <rows> <folder> <command>
   tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y "$2" -c "$3" "$4"
 }
-stop_pane() { tmux -L "$socket" kill-server 2>/dev/null || true; }
+# Ends the server and removes its socket, which the server leaves behind.
+stop_pane() {
+  local path
+  path=$(tmux -L "$socket" display-message -p '#{socket_path}' 2>/dev/null) || true
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  if [ -n "$path" ]; then rm -f "$path"; fi
+}
 send() { tmux -L "$socket" send-keys -t 0 "$@"; }
 screen() { tmux -L "$socket" capture-pane -p -t 0; }
 coloured_screen() { tmux -L "$socket" capture-pane -e -p -t 0; }
