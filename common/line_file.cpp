@@ -16,6 +16,9 @@ double encode_transition_code(int upper, int lower) {
 
 StatePair decode_transition_code(float code) {
   const float u = std::floor(code);
+  // A code read from a damaged file may lie beyond any state number: an overflow, as it would be
+  // in the integer target, rather than a conversion without meaning.
+  if (!(u >= -2147483648.0f && u < 2147483648.0f)) throw Failure("transition code: overflow");
   const float l = std::trunc((code - u) * 1000.0f + 0.1f);
   return StatePair{static_cast<int>(u), static_cast<int>(l)};
 }

@@ -36,7 +36,8 @@ struct StatePair {
 
 /// u is the integer part of the code (the largest integer not above it); l is the integer part of
 /// 1000 × (code − u) + 0.1, formed in single precision: the 0.1 absorbs the representation error of
-/// the fraction (7.0119999 gives 7 and 12).
+/// the fraction (7.0119999 gives 7 and 12). A code whose u an int cannot hold (an infinity too) is
+/// an overflow (Failure).
 StatePair decode_transition_code(float code);
 
 /// NL = the sum over k = 1..N of S(k)·S(k−1), each product and sum formed in single precision and

@@ -1,0 +1,39 @@
+// What the fuzz targets of tests/fuzz found, each kept as a case of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "failure.h"
+#include "line_file.h"
+#include "test_support.h"
+
+namespace krv {
+namespace {
+
+using test::failure_text;
+
+// A transition code from a damaged line file whose integer part no int holds (a code read in
+// double precision beyond the range of float even becomes an infinity in single precision) was
+// converted to an int regardless, which is undefined; it is an overflow.
+TEST(fuzz_findings, transition_code_beyond_any_state_number_is_an_overflow) {
+  for (const float code : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 3e9f, -3e9f, 2147483648.0f}) {
+    EXPECT_EQ(failure_text([&] { decode_transition_code(code); }), "transition code: overflow") << code;
+  }
+  // The largest codes an int holds still decode.
+  EXPECT_EQ(decode_transition_code(2147483520.0f).upper, 2147483520);
+  EXPECT_EQ(decode_transition_code(-2147483648.0f).upper, -2147483647 - 1);
+
+  // The way the fuzzer came to it: a line file read in double precision, its code decoded from
+  // the single-precision value, as the export program decodes it.
+  test::TempFolder folder;
+  test::write_file("HUGE.lin", " 1D300 \r\n 100 \r\n 1 \r\n");
+  const LineTable table = read_line_file<double>("HUGE.lin", 1);
+  EXPECT_EQ(failure_text([&] { decode_transition_code(static_cast<float>(table.entries[0].code)); }),
+            "transition code: overflow");
+}
+
+}  // namespace
+}  // namespace krv
