@@ -7,7 +7,9 @@
 // A second reader on the same file follows the first in step, reading every numeric field with
 // read_number, so that read_single and read_integer are held against the double read of the same
 // field, and both readers must agree on every line and on the end of the file. Failure is the only
-// exception a read may raise; the reads go on after it, as nothing may break a reader.
+// exception a read may raise; the reads go on after it, as nothing may break a reader, until a
+// read fails with nothing but blanks and line ends left.
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -40,7 +42,8 @@ class ReaderPair {
  public:
   explicit ReaderPair(const std::string& path) : reader_(path), shadow_(path) {}
 
-  void run(Read read) {
+  /// False when the read failed.
+  bool run(Read read) {
     switch (read) {
       case Read::number: return number();
       case Read::single: return single();
@@ -48,7 +51,10 @@ class ReaderPair {
       case Read::line: return line();
       case Read::end: return end();
     }
+    return false;
   }
+
+  bool at_end() const { return reader_.at_end(); }
 
  private:
   std::optional<double> number_of(DataReader& reader) {
@@ -57,26 +63,30 @@ class ReaderPair {
     return value;
   }
 
-  void number() {
+  bool number() {
     const auto value = number_of(reader_);
     const auto twin = number_of(shadow_);
     compare(value.has_value(), twin.has_value());
     if (in_step_ && value) expect(*value == *twin, "the same number twice");
+    return value.has_value();
   }
 
-  void single() {
+  bool single() {
     const auto value = attempt<float>(reader_, [&] { return reader_.read_single(); });
     expect(!value || std::isfinite(*value), "read_single gives no infinity or NaN");
     const auto wide = number_of(shadow_);
     if (in_step_) {
       if (value) expect(wide && agrees_in_single(*value, *wide), "read_single agrees with read_number");
       // A field read_number takes is refused in single precision only when it overflows there.
-      if (!value && wide) expect(std::fabs(*wide) > static_cast<double>(FLT_MAX), "read_single refuses only an overflow");
+      if (!value && wide) {
+        expect(std::fabs(*wide) > static_cast<double>(FLT_MAX), "read_single refuses only an overflow");
+      }
     }
     compare(value.has_value(), wide.has_value());
+    return value.has_value();
   }
 
-  void integer() {
+  bool integer() {
     const auto value = attempt<std::int16_t>(reader_, [&] { return reader_.read_integer(); });
     const auto wide = number_of(shadow_);
     if (in_step_) {
@@ -89,9 +99,10 @@ class ReaderPair {
       }
     }
     compare(value.has_value(), wide.has_value());
+    return value.has_value();
   }
 
-  void line() {
+  bool line() {
     const auto text = attempt<std::string>(reader_, [&] { return reader_.read_line(); });
     const auto twin = attempt<std::string>(shadow_, [&] { return shadow_.read_line(); });
     for (const auto& read : {text, twin}) {
@@ -101,15 +112,17 @@ class ReaderPair {
     }
     compare(text.has_value(), twin.has_value());
     if (in_step_ && text) expect(*text == *twin, "the same line twice");
+    return text.has_value();
   }
 
-  void end() {
+  bool end() {
     const bool at_end = reader_.at_end();
     if (in_step_) expect(at_end == shadow_.at_end(), "both readers at the end");
-    if (!at_end) return;
+    if (!at_end) return true;
     // Nothing but blanks and line ends left: no value may be read any more.
     expect(!attempt<double>(reader_, [&] { return reader_.read_number(); }), "no number after the end");
     expect(reader_.at_end(), "still at the end");
+    return true;
   }
 
   /// After one reader failed where the other did not, their positions may differ (a failing read
@@ -137,7 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char byte : reads) {
     const auto code = static_cast<std::uint8_t>(byte);
     const auto read = static_cast<Read>((code & 7) % 5);
-    for (int repeat = 0; repeat <= code >> 3; ++repeat) readers.run(read);
+    for (int repeat = 0; repeat <= code >> 3; ++repeat) {
+      // Every read after this one would fail the same way, only more slowly under the sanitizers.
+      if (!readers.run(read) && readers.at_end()) return 0;
+    }
   }
   return 0;
 }

@@ -72,9 +72,15 @@ class ScratchFolder {
   }
 
  private:
+  /// In TMPDIR when it is set, else in memory (/dev/shm) where there is such a folder: the files
+  /// are written for every input, and a disk would make that the larger part of the time.
   ScratchFolder() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/krv-fuzz-XXXXXX";
+    std::error_code error;
+    const std::string folder = base && *base                                    ? base
+                               : std::filesystem::is_directory("/dev/shm", error) ? "/dev/shm"
+                                                                                 : "/tmp";
+    std::string pattern = folder + "/krv-fuzz-XXXXXX";
     expect(::mkdtemp(pattern.data()) != nullptr, "cannot make a scratch folder");
     path_ = pattern;
   }
