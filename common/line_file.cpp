@@ -48,6 +48,8 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
     entry.frequency = read_value<Real>(in);
     entry.intensity = read_value<Real>(in);
     table.intensity_sum += entry.intensity;
+    // Intensities near the top of the range overflow the sum: an overflow, never an infinity.
+    if (!std::isfinite(table.intensity_sum)) throw Failure(file_name + ": sum of intensities: arithmetic overflow");
   }
   return table;
 }

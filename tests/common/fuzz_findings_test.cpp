@@ -35,5 +35,21 @@ TEST(fuzz_findings, transition_code_beyond_any_state_number_is_an_overflow) {
             "transition code: overflow");
 }
 
+// Intensities that each fit the table's precision could add up beyond it: the sum of intensities
+// became an infinity, which the programs would go on to divide by. It is an overflow now, in
+// either precision, named after the file.
+TEST(fuzz_findings, sum_of_intensities_beyond_the_range_is_an_overflow) {
+  test::TempFolder folder;
+  test::write_file("BIG.lin", " 2.001 \r\n 100 \r\n 3E38 \r\n 3.001 \r\n 200 \r\n 3E38 \r\n");
+  EXPECT_EQ(failure_text([] { read_line_file<float>("BIG.lin", 2); }),
+            "BIG.lin: sum of intensities: arithmetic overflow");
+  test::write_file("BIG.lin", " 2.001 \r\n 100 \r\n 1D308 \r\n 3.001 \r\n 200 \r\n 1D308 \r\n");
+  EXPECT_EQ(failure_text([] { read_line_file<double>("BIG.lin", 2); }),
+            "BIG.lin: sum of intensities: arithmetic overflow");
+  // Large intensities whose sum stays in range still read.
+  test::write_file("BIG.lin", " 2.001 \r\n 100 \r\n 3E38 \r\n 3.001 \r\n 200 \r\n-3E38 \r\n");
+  EXPECT_EQ(read_line_file<float>("BIG.lin", 2).intensity_sum, 0.0f);
+}
+
 }  // namespace
 }  // namespace krv
