@@ -119,9 +119,12 @@ class ReaderPair {
     const bool at_end = reader_.at_end();
     if (in_step_) expect(at_end == shadow_.at_end(), "both readers at the end");
     if (!at_end) return true;
-    // Nothing but blanks and line ends left: no value may be read any more.
-    expect(!attempt<double>(reader_, [&] { return reader_.read_number(); }), "no number after the end");
-    expect(reader_.at_end(), "still at the end");
+    // Nothing but blanks and line ends left: no value may be read any more (from either reader,
+    // so that they stay in step).
+    for (DataReader* reader : {&reader_, &shadow_}) {
+      expect(!attempt<double>(*reader, [&] { return reader->read_number(); }), "no number after the end");
+      expect(reader->at_end(), "still at the end");
+    }
     return true;
   }
 
