@@ -20,7 +20,7 @@ StatePair decode_transition_code(float code) {
   // State numbers are 16-bit integers: a code beyond them is an overflow, as it would be in the
   // integer target, and never an out-of-range conversion.
   if (!(u >= -32768.0f && u <= 32767.0f)) {
-    throw Failure("transition code" + general_form(code) + "overflows a state number");
+    throw Failure("transition code: overflow");
   }
   const float l = std::trunc((code - u) * 1000.0f + 0.1f);
   return StatePair{static_cast<int>(u), static_cast<int>(l)};
@@ -50,7 +50,7 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
     entry.code = read_value<Real>(in);
     entry.frequency = read_value<Real>(in);
     entry.intensity = read_value<Real>(in);
-    table.intensity_sum = checked(table.intensity_sum + entry.intensity, "sum of intensities");
+    table.intensity_sum = checked(table.intensity_sum + entry.intensity, file_name + ": sum of intensities");
   }
   return table;
 }
