@@ -26,7 +26,8 @@ void announce(Console& console, const std::string& file_name) { console.write_li
 /// other than 2^N and sizes that are not whole numbers of at most 35 adding up to NF, so the level
 /// tables below are never written past their 128 entries.
 void read_sizes(const std::string& file_name, LevelTables& tables) {
-  const SingleInfoFile info = read_info_file<float>(file_name);
+  // The Fz values stored after the sizes are not read: KRV6 forms its own.
+  const SingleInfoFile info = read_info_file<float>(file_name, InfoExtent::through_sizes);
   tables.spin_count = info.spin_count;
   tables.function_count = info.function_count;
   tables.block_size = info.block_size;
