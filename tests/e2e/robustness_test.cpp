@@ -565,7 +565,9 @@ const std::vector<WriterCase> kWriterCases = {
     {"KRV1 HD printed", kKrv1, "XRTEST\n" "\n" "HD" "YY" "\n" "QT", kKrv1, kKrv1, kPrinter, kPrinterFaults},
     // ---- KRV2 and KRV3: their trap hands over to KRV1
     {"KRV2", kKrv2, "QT", kKrv2, kKrv1, {"TEST.3"}, kFileFaults, 1, true, {"TEST.2"}},
+    {"KRV2 to KRV3", kKrv2, "QT", kKrv2, kKrv1, kHandover, kProtectedOnly, 1, true, {"TEST.2", "TEST.3"}},
     {"KRV3", kKrv3, "QT", kKrv3, kKrv1, {"TEST.lin"}},
+    {"KRV3 to KRV4", kKrv3, "QT", kKrv3, kKrv1, kHandover, kProtectedOnly, 1, false, {"TEST.lin"}},
     // ---- KRV4: its trap resumes at the banner
     {"KRV4 S", kKrv4, "RN" "SYY" "Q", kKrv4, kKrv4, {"TEST.lin"}},
     {"KRV4 E", kKrv4, "E" "Q", kKrv4, kKrv4, kHandover},
