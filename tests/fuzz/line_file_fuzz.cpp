@@ -28,14 +28,14 @@ std::optional<LineTableOf<Real>> read_table(const std::string& path, int count) 
 }
 
 /// u is the largest integer not above the code, l its first three decimals (0.1 added first); a
-/// code beyond the range of an int is refused as an overflow.
+/// code whose u no 16-bit state number holds is refused as an overflow.
 void check_decoded(float code) {
   const float u = std::floor(code);
   StatePair pair;
   try {
     pair = decode_transition_code(code);
   } catch (const Failure&) {
-    expect(!(std::fabs(u) < 2147483648.0f), "only a code beyond the range of an int is refused");
+    expect(!(u >= -32768.0f && u <= 32767.0f), "only a code beyond the 16-bit state numbers is refused");
     return;
   }
   expect(static_cast<float>(pair.upper) == u, "u is the integer part of the code");
