@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -457,8 +458,14 @@ void replace_file(const std::filesystem::path& path, std::string_view bytes) {
 
 void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();
-  // A file the user may not write is refused even when it holds these bytes.
+  // A file the user may not write is refused even when it holds these bytes, and so is one that
+  // could not be written under the file-size limit: the replacement then fails as it would.
   if (::access(name.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(name, errno);
+  rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && bytes.size() > limit.rlim_cur) {
+    replace_file(path, bytes);
+    return;
+  }
   // Reading a few bytes back costs a few microseconds; replacing the file, a hundred or more.
   const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat status {};

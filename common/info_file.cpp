@@ -17,7 +17,7 @@ void write_info_file(const std::string& file_name, const InfoFile& info) {
 }
 
 template <typename Real>
-InfoFileOf<Real> read_info_file(const std::string& file_name) {
+InfoFileOf<Real> read_info_file(const std::string& file_name, InfoExtent extent) {
   DataReader in(file_name);
   InfoFileOf<Real> info;
   info.spin_count = in.read_integer();
@@ -29,10 +29,11 @@ InfoFileOf<Real> read_info_file(const std::string& file_name) {
   }
   for (int k = 0; k <= info.spin_count; ++k) info.block_size[k] = read_value<Real>(in);
   check_block_sizes(file_name, info.block_size.data(), info.spin_count, info.function_count);
+  if (extent == InfoExtent::through_sizes) return info;
   for (int k = 0; k <= info.spin_count; ++k) info.block_fz[k] = read_value<Real>(in);
   return info;
 }
-template InfoFileOf<double> read_info_file<double>(const std::string&);
-template InfoFileOf<float> read_info_file<float>(const std::string&);
+template InfoFileOf<double> read_info_file<double>(const std::string&, InfoExtent);
+template InfoFileOf<float> read_info_file<float>(const std::string&, InfoExtent);
 
 }  // namespace krv

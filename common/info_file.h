@@ -31,9 +31,13 @@ using SingleInfoFile = InfoFileOf<float>;
 
 void write_info_file(const std::string& file_name, const InfoFile& info);
 
+/// How much of the file a program reads: all of it, or (KRV5, KRV6, which compute or need no Fz
+/// values) up to the sub-block sizes, so that what follows them is never looked at.
+enum class InfoExtent { whole, through_sizes };
+
 /// Refused (Failure naming the file): a spin count outside 1..7, a function count that is not
 /// 2^N, sub-block sizes that are not whole numbers from 0 to 35 or do not add up to NF.
 template <typename Real>
-InfoFileOf<Real> read_info_file(const std::string& file_name);
+InfoFileOf<Real> read_info_file(const std::string& file_name, InfoExtent extent = InfoExtent::whole);
 
 }  // namespace krv

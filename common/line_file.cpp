@@ -21,7 +21,7 @@ StatePair decode_transition_code(float code) {
   // State numbers are 16-bit integers: a code beyond them is an overflow, as it would be in the
   // integer target, and never an out-of-range conversion.
   if (!(u >= -32768.0f && u <= 32767.0f)) {
-    throw Failure("transition code" + general_form(code) + "overflows a state number");
+    throw Failure("transition code: overflow");
   }
   const float l = std::trunc((code - u) * 1000.0f + 0.1f);
   return StatePair{static_cast<int>(u), static_cast<int>(l)};
@@ -53,7 +53,9 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
     entry.code = values[0];
     entry.frequency = values[1];
     entry.intensity = values[2];
-    table.intensity_sum = checked(table.intensity_sum + entry.intensity, "sum of intensities");
+    // The reason names the file; it is put together only when the sum in fact fails.
+    table.intensity_sum = table.intensity_sum + entry.intensity;
+    if (!std::isfinite(table.intensity_sum)) checked(table.intensity_sum, file_name + ": sum of intensities");
   }
   return table;
 }

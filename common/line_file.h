@@ -65,8 +65,8 @@ using LineTable = LineTableOf<double>;
 
 /// Reads `count` entries (at most 3003; more is refused) into a fresh table, in single precision
 /// (the listing and plotting programs) unless double is asked for (the export program, which
-/// keeps every digit the file holds). A file shorter than the count, or a value beyond the range
-/// of the target precision or a sum of intensities beyond it, is refused through a Failure.
+/// keeps every digit the file holds). A file shorter than the count, a value beyond the range of
+/// the target precision, or a sum of intensities beyond it, is refused through a Failure.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(const std::string& file_name, int count);
 

@@ -6,27 +6,67 @@
 #include <cerrno>
 #include <csignal>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "failure.h"
 #include "report_line.h"
+#include "version.h"
 
 namespace krv {
 
-void report_reason(std::string_view program, std::string_view reason) {
-  // After the screen text written so far, on a line of its own.
-  prepare_report_line();
-  // Written straight to the descriptor: no stream machinery is set up for this one line.
-  const std::string line = report_line(program, reason) + "\n";
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t count = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
+namespace {
+
+/// The text written whole to a descriptor, straight: no stream machinery is set up for the few
+/// texts a program writes outside its console. False when it did not get through (a full device,
+/// a closed descriptor).
+bool write_text(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t count = ::write(fd, text.data(), text.size());
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;  // standard error is gone; nothing more can be shown
-    done += static_cast<std::size_t>(count);
+    if (count <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(count));
   }
+  return true;
 }
 
-int run_program(std::string_view program, const std::function<void(Console&)>& body) {
+}  // namespace
+
+void report_reason(std::string_view program, std::string_view reason) {
+  // After the screen text written so far, on a line of its own. When standard error is gone,
+  // nothing more can be shown.
+  prepare_report_line();
+  write_text(STDERR_FILENO, report_line(program, reason) + "\n");
+}
+
+namespace {
+
+/// Answers --help, --version or a command line that is refused. Returns the exit status.
+int answer_command_line(const ProgramInfo& program, CommandLineRequest request,
+                        std::span<const std::string_view> arguments) {
+  if (request == CommandLineRequest::usage) {
+    report_reason(program.name, usage_reason(program.name, arguments));
+    return 2;
+  }
+  // A text that did not reach standard output (a full device) is no success.
+  if (!write_text(STDOUT_FILENO, request == CommandLineRequest::help ? help_text(program)
+                                                                     : version_line(program.name) + "\n")) {
+    report_reason(program.name, "standard output: write error");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_program(const ProgramInfo& info, int argc, char** argv, const std::function<void(Console&)>& body) {
+  std::vector<std::string_view> arguments;
+  for (int k = 1; k < argc; ++k) arguments.emplace_back(argv[k]);
+  // Answered before anything of the dialogue: no console, no signal handler, no file.
+  const CommandLineRequest request = read_command_line(arguments);
+  if (request != CommandLineRequest::dialogue) return answer_command_line(info, request, arguments);
+
+  const std::string_view program = info.name;
   // A file grown past the size limit must fail its write, so that the error trap runs,
   // rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);

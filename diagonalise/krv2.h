@@ -15,6 +15,12 @@
 namespace krv::diagonalise {
 
 inline constexpr std::string_view kProgramName = "krv2";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the diagonalisation program, started by the XC command of krv1. It reads the info "
+    "file of the data set named in the hand-over file, replaces the Hamiltonian in each of its "
+    "sub-block files by the eigenvalues and eigenvectors, and starts krv3. It asks no questions; "
+    "after a failure it returns to krv1.";
 
 /// Diagonalises sub-blocks 2..N of the data set named in `values`, rewriting their files, then
 /// writes the hand-over file unchanged and hands over to "krv3". Any Failure runs the error trap:

@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "krvexport.h"
 #include "number_form.h"
+#include "version.h"
 
 namespace krv::exporting {
 
@@ -105,7 +106,7 @@ std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, co
   append_label(text, "JCAMP-DX", "5.01");
   append_label(text, "DATA TYPE", "NMR SPECTRUM");
   append_label(text, "DATA CLASS", "XYDATA");
-  append_label(text, "ORIGIN", "KORIVEN " + std::string(kProgramName) + " " + std::string(kVersion));
+  append_label(text, "ORIGIN", "KORIVEN " + std::string(kProgramName) + " " + std::string(kSuiteVersion));
   append_label(text, "OWNER", "");
   append_label(text, ".OBSERVE FREQUENCY", spectrometer_mhz);
   append_label(text, ".OBSERVE NUCLEUS", "^" + options.nucleus);

@@ -16,6 +16,7 @@
 #include "number_form.h"
 #include "parameter_file.h"
 #include "program.h"
+#include "version.h"
 
 namespace krv::exporting {
 
@@ -229,7 +230,7 @@ int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out
         out << usage_text();
         break;
       case Request::version:
-        out << kProgramName << " (KORIVEN) " << kVersion << '\n';
+        out << version_line(kProgramName) << '\n';
         break;
       case Request::export_files:
         export_data_set(line.options, out);

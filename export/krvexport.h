@@ -29,7 +29,6 @@
 namespace krv::exporting {
 
 inline constexpr std::string_view kProgramName = "krvexport";
-inline constexpr std::string_view kVersion = "1.0";
 
 // ---- the command line -----------------------------------------------------------------------
 

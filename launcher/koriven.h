@@ -11,6 +11,10 @@
 namespace krv::launcher {
 
 inline constexpr std::string_view kProgramName = "koriven";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the program that starts the suite. It writes a fresh hand-over file scratch.nmr "
+    "(both flags 0, no data set), shows the banner with its two pauses, and starts krv1.";
 
 /// Writes "scratch.nmr" with 0, 0 and "null", shows the banner with its two pauses (which always
 /// wait) and hands over to KRV1 without writing the hand-over file again.

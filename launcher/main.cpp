@@ -2,8 +2,9 @@
 #include "koriven.h"
 #include "program.h"
 
-int main() {
-  return krv::run_program(krv::launcher::kProgramName, [](krv::Console& console) {
+int main(int argc, char* argv[]) {
+  const krv::ProgramInfo program{krv::launcher::kProgramName, krv::launcher::kProgramDescription};
+  return krv::run_program(program, argc, argv, [](krv::Console& console) {
     krv::launcher::run_launcher(console, krv::transfer_to);
   });
 }

@@ -30,6 +30,14 @@
 namespace krv::levels {
 
 inline constexpr std::string_view kProgramName = "krv6";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the energy-level program, with two-letter commands (ME shows them, QT ends the run). "
+    "It reads the eigenvalues from the sub-block files and the transitions from the line file of "
+    "a calculated data set (RD, or by itself when the auto-read flag is set) and draws the "
+    "energy-level diagram (EN) or the Fz-level diagram (FZ), with the transitions as lines when "
+    "TR turns them on. In a terminal a diagram is shown in braille characters, and every diagram "
+    "is also written as a PNG picture. QM returns to krv1, QL starts krv4 and QP starts krv5.";
 
 /// One level per basis function: 128 for seven spins.
 inline constexpr int kMaxLevels = kMaxFunctions;

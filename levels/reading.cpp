@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "info_file.h"
 #include "krv6.h"
 #include "line_file.h"
+#include "number_form.h"
 #include "sub_block_file.h"
 
 namespace krv::levels {
@@ -26,7 +28,8 @@ void announce(Console& console, const std::string& file_name) { console.write_li
 /// other than 2^N and sizes that are not whole numbers of at most 35 adding up to NF, so the level
 /// tables below are never written past their 128 entries.
 void read_sizes(const std::string& file_name, LevelTables& tables) {
-  const SingleInfoFile info = read_info_file<float>(file_name);
+  // The Fz values stored after the sizes are not read: KRV6 forms its own.
+  const SingleInfoFile info = read_info_file<float>(file_name, InfoExtent::through_sizes);
   tables.spin_count = info.spin_count;
   tables.function_count = info.function_count;
   tables.block_size = info.block_size;
@@ -68,17 +71,29 @@ void find_extremes(LevelTables& tables) {
   tables.fz_bottom = tables.fz[tables.function_count];
 }
 
+/// A value read in double precision, rounded to the single precision KRV6 keeps it in; beyond
+/// that range it is an overflow.
+float rounded_to_single(double value, const std::string& file_name) {
+  if (!(std::fabs(value) <= std::numeric_limits<float>::max())) {
+    throw Failure(file_name + ": overflow: " + general_form(value));
+  }
+  return static_cast<float>(value);
+}
+
 /// The transitions of the line file. The file is opened before its "Reading in file " line is
-/// shown, so a missing line file shows none. A transition whose code names a level beyond NF
-/// could not be drawn between two levels and is refused.
+/// shown, so a missing line file shows none. Its values are read in double precision: the
+/// frequency is not used, so only the code and the intensity must fit single precision. A
+/// transition whose code names a level beyond NF could not be drawn between two levels and is
+/// refused.
 void read_transitions(Console& console, const std::string& data_set, LevelTables& tables) {
   const std::string name = line_file(data_set);
   if (!std::ifstream(name)) throw file_failure(name, errno);
   announce(console, name);
-  const SingleLineTable lines = read_line_file(name, tables.transition_count);
+  const LineTable lines = read_line_file<double>(name, tables.transition_count);
   tables.transitions.clear();
   tables.transitions.reserve(lines.entries.size());
-  for (const SingleLineEntry& entry : lines.entries) {
+  for (const LineEntry& line : lines.entries) {
+    const SingleLineEntry entry{rounded_to_single(line.code, name), 0, rounded_to_single(line.intensity, name)};
     const StatePair pair = decode_transition_code(entry.code);
     for (int level : {pair.lower, pair.upper}) {
       if (level < 1 || level > tables.function_count) {

@@ -29,6 +29,13 @@ namespace krv::listing {
 
 /// The program's name, for its executable, its hand-overs and its trap's line on standard error.
 inline constexpr std::string_view kProgramName = "krv4";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the listing program, with one-key commands (M shows them, Q ends the run). It reads "
+    "a calculated data set (R, or by itself when the auto-read flag is set), lists its lines "
+    "within an intensity window, sorts them by falling frequency and can store them sorted in the "
+    "line file, and shows the spin parameters, single lines and the eigenvalues and eigenvectors "
+    "of a sub-block. E returns to krv1, P starts krv5 and W starts krv6.";
 
 /// Everything R reads besides the lines, single precision from the files on. Spins and basis
 /// functions are counted from 1; the sub-block sizes S(k) from k = 0. All zero before the first

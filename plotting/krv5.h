@@ -32,6 +32,14 @@ namespace krv::plotting {
 
 /// The program's name, for its executable, its hand-overs and its trap's line on standard error.
 inline constexpr std::string_view kProgramName = "krv5";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the plotting program, with two-letter commands (ME shows them, QT ends the run). It "
+    "reads a calculated data set (RD, or by itself when the auto-read flag is set) and draws its "
+    "spectrum as sticks (SP) or as a sum of Lorentzian lines (LP) between two frequency limits, "
+    "with a title. In a terminal a plot is shown in braille characters, and every plot is also "
+    "written as a PNG picture. FT writes the plotted curve to a file of the user's naming, for an "
+    "FFT program. QM returns to krv1, QL starts krv4 and EP starts krv6.";
 
 /// Pixel columns of the plot: the high frequency limit at x = 0, the low one at x = 639.
 inline constexpr int kPlotColumns = GraphicsScreen::kWidth;

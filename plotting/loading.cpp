@@ -37,7 +37,8 @@ void load_data_set(Krv5& krv5) {
   DataSet data;
 
   // Each file is read before its name is shown: a missing file ends in the trap first.
-  const SingleInfoFile info = read_info_file<float>(info_file(name));
+  // Of the info file the spin count, the function count and the sub-block sizes are read.
+  const SingleInfoFile info = read_info_file<float>(info_file(name), InfoExtent::through_sizes);
   console.write_lines({"", "Reading in file " + info_file(name)});
   data.spin_count = info.spin_count;
   data.block_size = info.block_size;

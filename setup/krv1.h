@@ -39,6 +39,14 @@ double shift_hz(double shift_ppm, double spectrometer_mhz);
 
 /// The program's name, for its executable, its hand-overs and its trap's line on standard error.
 inline constexpr std::string_view kProgramName = "krv1";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the main I/O routine, where a spin system is set up with two-letter commands (ME "
+    "shows them, QT ends the run): the spin count (1 to 7), the spectrometer frequency, a shift "
+    "in ppm for each spin and a coupling in Hz for each pair, then the basis functions. It saves "
+    "a spin system as a data set and reads it back, writes the Hamiltonian one sub-block file at "
+    "a time, and starts the calculation (XC, through krv2 and krv3), the listing krv4 (OL), the "
+    "plots krv5 (PL) and the energy levels krv6 (EN).";
 
 /// KRV1's whole state: the shared program state and the spin system. The pause flag and the
 /// auto-read flag start at 0 whatever the hand-over file held; only the data-set name carries over.

@@ -15,6 +15,13 @@
 namespace krv::transitions {
 
 inline constexpr std::string_view kProgramName = "krv3";
+/// What the program does, for its --help, which shows it after "<kProgramName> is ".
+inline constexpr std::string_view kProgramDescription =
+    "the transition program, started by krv2. From the parameter file and the "
+    "diagonalised sub-block files of the data set named in the hand-over file it computes the "
+    "frequency and the intensity of every transition between neighbouring sub-blocks, writes them "
+    "to the line file, shows the total of the intensities and the files of the data set, and "
+    "starts krv4. It asks no questions; after a failure it returns to krv1.";
 
 /// Reads the parameter file and sub-block files 1..N+1 of the data set named in `values`, replaces
 /// its line file whole by every transition between neighbouring sub-blocks, shows the total of

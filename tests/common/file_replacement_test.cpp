@@ -1,11 +1,14 @@
 // Replacing a data file: what stands in the target's place (a file, a link, nothing, a folder),
-// the mode the new file gets, and the hand-over file left as it is when it holds the same bytes.
+// the mode the new file gets, and the hand-over file left as it is when it holds the same bytes
+// (unless the write would fail).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -132,6 +135,33 @@ TEST(file_replacement, a_write_protected_file_is_refused_even_with_the_same_byte
   if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user here";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
   EXPECT_EQ(test::read_file("scratch.nmr"), " 1 \r\n 0 \r\nSEVEN\r\n");
+}
+
+TEST(file_replacement, the_same_bytes_beyond_the_file_size_limit_fail_as_a_write_would) {
+  test::TempFolder folder;
+  test::write_file("scratch.nmr", " 1 \r\n 0 \r\nSEVEN\r\n");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{10, 10};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    try {
+      DataWriter writer("scratch.nmr");
+      writer.write_number(1);
+      writer.write_number(0);
+      writer.write_line("SEVEN");
+      writer.commit_unless_same();
+    } catch (const Failure&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
+  EXPECT_EQ(test::read_file("scratch.nmr"), " 1 \r\n 0 \r\nSEVEN\r\n");
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"scratch.nmr"});
 }
 
 }  // namespace

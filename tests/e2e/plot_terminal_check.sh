@@ -6,13 +6,11 @@
 # Usage: plot_terminal_check.sh <bin folder>
 set -euo pipefail
 bin=$1
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: plot terminal check skipped"
-  exit 77
-fi
+source "$(dirname "$0")/tmux_pane.sh"
+require_tmux "plot terminal check"
 folder=$(mktemp -d)
 socket="krv-plot-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$folder"; }
+cleanup() { stop_pane; rm -rf "$folder"; }
 trap cleanup EXIT
 
 # An AB quartet at 300 MHz, with the pause flag and the auto-read flag on.
@@ -22,33 +20,21 @@ printf ' 2 \r\n 4 \r\n 1 \r\n 2 \r\n 1 \r\n 1 \r\n 0 \r\n-1 \r\n' > "$folder/AB.
 printf ' 2.001 \r\n 607 \r\n .3 \r\n 3.001 \r\n 593 \r\n .7 \r\n 4.002 \r\n 307 \r\n .7 \r\n 4.003 \r\n 293 \r\n .3 \r\n' \
   > "$folder/AB.lin"
 
-screen() { tmux -L "$socket" capture-pane -p -t 0; }
-fail() { echo "$1"; screen; exit 1; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "never saw: $1"
-}
-# The number of braille characters (U+2800..U+28FF) the pane shows.
-braille_count() { screen | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l || true; }
-
 check_window() {  # check_window <columns> <rows> <least braille characters>
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  stop_pane
   rm -f "$folder/AB.sp.png"
-  tmux -L "$socket" -f /dev/null new-session -d -x "$1" -y "$2" -c "$folder" "LANG=C.UTF-8 $bin/krv5; sleep 30"
+  start_pane "$1" "$2" "$folder" "LANG=C.UTF-8 $bin/krv5; sleep 30"
   wait_for "Enter command ('ME' for menu):"
-  tmux -L "$socket" send-keys -t 0 S P
+  send S P
   wait_for "Picture: AB.sp.png"
   local count
   count=$(braille_count)
   [[ $count -ge $3 ]] || fail "$1 x $2: only $count braille characters"
   [[ -s $folder/AB.sp.png ]] || fail "$1 x $2: no picture written"
-  tmux -L "$socket" send-keys -t 0 " "
+  send " "
   wait_for "Enter command ('ME' for menu):"
   [[ $(braille_count) -eq 0 ]] || fail "$1 x $2: the plot is still shown after the key"
-  tmux -L "$socket" send-keys -t 0 Q T
+  send Q T
   wait_for "End of run."
 }
 

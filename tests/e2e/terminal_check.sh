@@ -12,48 +12,17 @@
 # Usage: terminal_check.sh <bin folder>
 set -euo pipefail
 bin=$1
-if ! command -v tmux >/dev/null; then
-  echo "tmux is not installed: terminal check skipped"
-  exit 77
-fi
+source "$(dirname "$0")/tmux_pane.sh"
+require_tmux "terminal check"
 folder=$(mktemp -d)
 socket="krv-check-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$folder"; }
+cleanup() { stop_pane; rm -rf "$folder"; }
 trap cleanup EXIT
 
-tmux -L "$socket" -f /dev/null new-session -d -x 100 -y 30 -c "$folder" "bash --norc --noprofile"
-send() { tmux -L "$socket" send-keys -t 0 "$@"; }
-screen() { tmux -L "$socket" capture-pane -p -t 0; }
-coloured_screen() { tmux -L "$socket" capture-pane -e -p -t 0; }
-fail() { echo "$1"; screen; exit 1; }
-wait_for() {
-  for _ in $(seq 1 100); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.05
-  done
-  fail "never saw: $1"
-}
+start_pane 100 30 "$folder" "bash --norc --noprofile"
+
 same_mode() {  # same_mode <stty -a file> <what>
   diff <(tr ' ' '\n' < "$folder/before.txt" | sort) <(tr ' ' '\n' < "$folder/$1" | sort) || fail "terminal mode changed $2"
-}
-# The background colour the pane shows where a text begins, as its SGR code: 41 for the red of
-# the start-up screen, 49 for the terminal's own. The pane's escape codes mark only the changes.
-background_at() {
-  coloured_screen | awk -v text="$1" '
-    BEGIN { bg = 49 }
-    {
-      line = $0; at = index(line, text); if (at) line = substr(line, 1, at - 1)
-      while (match(line, /\033\[[0-9;]*m/)) {
-        n = split(substr(line, RSTART + 2, RLENGTH - 3), codes, ";")
-        if (n == 0) bg = 49
-        for (k = 1; k <= n; k++) {
-          c = codes[k] + 0
-          if (c == 0) bg = 49; else if ((c >= 40 && c <= 49) || (c >= 100 && c <= 107)) bg = c
-        }
-        line = substr(line, RSTART + RLENGTH)
-      }
-      if (at) { print bg; exit }
-    }'
 }
 # Up to the command prompt of KRV1 through the launcher's two pauses.
 start_suite() {

@@ -181,7 +181,7 @@ TEST(loading, bad_files_trap_and_leave_the_data_set_loaded_before) {
       {"a sum of intensities beyond single precision", [] {
          write_line_text("BAD", {{" 2.001 ", " 1 ", " 3E+38 "}, {" 3.001 ", " 1 ", " 3E+38 "},
                                  {" 4.002 ", " 1 ", " 1 "}, {" 4.003 ", " 1 ", " 1 "}});
-       }, "krv4: sum of intensities: arithmetic overflow"},
+       }, "krv4: BAD.lin: sum of intensities: arithmetic overflow"},
       {"eight spins", [] { write_file("BAD.0", " 8 \r\n"); }, "krv4: BAD.0: spin count 8"},
       {"a sub-block of 36 functions", [] { write_spin_files("BAD", 7, {1, 7, 21, 36, 34, 21, 7, 1}); },
        "krv4: BAD.inf: sub-block size"},

@@ -3,8 +3,10 @@
 #include "failure.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,7 +107,7 @@ void cut_after_line(const fs::path& path, std::size_t count) {
 }
 
 std::string ErrorTrapText::screen(bool pause_waits) const {
-  std::string text = "\n\a";
+  std::string text = opening;
   for (const std::string& line : lines) text += line + "\n";
   return pause_waits ? text + pause : text;
 }
@@ -136,7 +138,41 @@ std::string transcript(const std::string& name) {
   return read_file(path);
 }
 
+namespace {
+
+bool running_as_root() { return ::geteuid() == 0; }
+
+/// In a child: root's rights dropped for those of "nobody"; true when the child is an ordinary user.
+bool become_ordinary_user() {
+  if (!running_as_root()) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setgid(kOrdinaryUser) == 0 && ::setuid(kOrdinaryUser) == 0 &&
+         ::geteuid() == kOrdinaryUser;
+}
+
+}  // namespace
+
+unsigned ordinary_user_id() { return running_as_root() ? kOrdinaryUser : ::geteuid(); }
+
+bool can_run_as_ordinary_user() {
+  const pid_t child = fork();
+  if (child == 0) _exit(become_ordinary_user() ? 0 : 1);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 ProcessResult run_suite(const std::string& name, const std::string& input, double timeout_seconds) {
+  return run_suite_with(name, input, RunOptions{.timeout_seconds = timeout_seconds});
+}
+
+ProcessResult run_suite(const std::string& name, const std::string& input, const std::vector<std::string>& arguments,
+                        double timeout_seconds) {
+  return run_suite_with(name, input, RunOptions{.timeout_seconds = timeout_seconds, .arguments = arguments});
+}
+
+ProcessResult run_suite_with(const std::string& name, const std::string& input, const RunOptions& options) {
+  const double timeout_seconds = options.timeout_seconds;
+  const std::vector<std::string>& arguments = options.arguments;
   ProcessResult result;
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) {
@@ -144,6 +180,10 @@ ProcessResult run_suite(const std::string& name, const std::string& input, doubl
     return result;
   }
   const std::string program = (bin_folder() / name).string();
+  // Built before the fork: the child only calls what is safe there.
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   auto started = std::chrono::steady_clock::now();
   pid_t child = fork();
   if (child == 0) {
@@ -151,7 +191,13 @@ ProcessResult run_suite(const std::string& name, const std::string& input, doubl
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (options.file_size_limit) {
+      const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+      signal(SIGXFSZ, SIG_DFL);  // as a program finds it when started from a shell
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (options.as_ordinary_user && !become_ordinary_user()) _exit(126);
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   close(in_pipe[0]);

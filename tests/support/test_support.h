@@ -2,7 +2,8 @@
 //
 // TempFolder     a fresh folder that is the current folder while the object lives
 // read_file()    a file's bytes;  write_file()  a file from bytes
-// run_suite()    runs one built program as a process with scripted standard input
+// run_suite()    runs one built program as a process with scripted standard input (and arguments)
+// run_suite_with()  the same with a file-size limit or as an ordinary user (RunOptions)
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
 // run_until_handover()  a program run against the in-memory console until it hands over
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,33 @@ struct ProcessResult {
 /// folder, with `input` as its whole standard input (then end of input). Killed after
 /// `timeout_seconds`.
 ProcessResult run_suite(const std::string& name, const std::string& input, double timeout_seconds = 20);
+/// The same with `arguments` after the program name: run_suite("krv1", "", {"--help"}).
+ProcessResult run_suite(const std::string& name, const std::string& input, const std::vector<std::string>& arguments,
+                        double timeout_seconds = 20);
+
+/// How run_suite_with() starts the program, besides its scripted input.
+struct RunOptions {
+  double timeout_seconds = 20;
+  std::vector<std::string> arguments{};  // after the program's name
+  /// RLIMIT_FSIZE in bytes, set in the child before the program starts; it holds for every program
+  /// handed over to. SIGXFSZ is left at its default there: the programs must ignore it themselves.
+  std::optional<unsigned long> file_size_limit{};
+  /// The program runs as an ordinary user: "nobody" (kOrdinaryUser) when the tests run as root.
+  bool as_ordinary_user = false;
+};
+
+/// The user id of "nobody", whom a test running as root becomes to meet write protection.
+inline constexpr unsigned kOrdinaryUser = 65534;
+
+/// run_suite() with the options above. A child that cannot become the ordinary user ends with
+/// exit status 126 before the program starts.
+ProcessResult run_suite_with(const std::string& name, const std::string& input, const RunOptions& options);
+
+/// True when run_suite_with() can run a program as an ordinary user: the tests run as one, or as
+/// root able to become "nobody".
+bool can_run_as_ordinary_user();
+/// The user id the program then runs as.
+unsigned ordinary_user_id();
 
 /// What a program run against the in-memory console left: where it handed over to, the screen, the
 /// input it did not read, and what it wrote on standard error.
@@ -93,6 +122,7 @@ struct ErrorTrapText {
   std::string program;
   std::vector<std::string> lines;
   std::string pause = kPauseScreen;  // the pause as it shows when it waits
+  std::string opening = "\n\a";      // what comes before the lines (KRV6: a cleared screen, no beep)
 
   std::string screen(bool pause_waits) const;
 };
@@ -108,6 +138,10 @@ inline const ErrorTrapText kKrv2Trap{"krv2",
                                      kPauseScreen + "\n"};  // KRV2's pauses end with one more empty line
 inline const ErrorTrapText kKrv3Trap{"krv3",
                                      {"Error encountered!  Can't continue.  Will return to main I/O routine."}};
+inline const ErrorTrapText kKrv4Trap{"krv4", {"Error encountered!  Check that needed files have been read in!"}};
+inline const ErrorTrapText kKrv5Trap{"krv5", {"Error encountered!  Check that files needed have been read!"}};
+inline const ErrorTrapText kKrv6Trap{"krv6", {"Error encountered!  Did you read in all needed files?"}, kPauseScreen,
+                                     "\f\n"};
 
 /// A trap a test expects to have run.
 struct ExpectedTrap {

@@ -1,5 +1,5 @@
-// reader.test.mjs -- the JCAMP-DX files of krvexport opened by jcampconverter, the reader of the
-// NMRium viewer: for three calculated systems the reader must see the number of points, the first
+// reader.test.mjs -- the JCAMP-DX files of krvexport opened by jcampconverter, a JCAMP-DX reader
+// used by spectrum viewers: for three calculated systems the reader must see the number of points, the first
 // and last abscissa, the observe frequency and nucleus, and ordinates equal to the Lorentzian sum
 // of the line file to 1e-6 of its maximum.
 //
