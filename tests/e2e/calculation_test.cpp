@@ -85,11 +85,9 @@ TEST(calculation, abx_from_the_launcher_through_krv2_and_krv3_into_krv4) {
 
 TEST(calculation, a_second_xc_without_ha_is_refused_and_rewrites_nothing) {
   TempFolder folder;
-  // A whole calculation of an AB system, ending in KRV4 (auto-read flag), which quits.
-  const std::string first =
-      "\n\n" "AE" "\n" "Y" "\n" "2\n" "\n" "100\n" "\n" "1\n" "2\n" "\n" "7\n" "\n" "Y\n" "N" "TEST\n" "\n"
-      "Y" "\n" "YY" "\n\n" "\n\n" "\n\n" "Q";
-  ASSERT_EQ(run_suite("koriven", first).exit_status, 0);
+  // A whole calculation of an AB system, ending in KRV4 (the auto-read flag: the banner's pause
+  // and the load's), which quits.
+  ASSERT_EQ(run_suite("koriven", kAbCalculation + "\n\n" "Q").exit_status, 0);
   const std::string block = read_file("TEST.2");
   const std::string lines = read_file("TEST.lin");
 

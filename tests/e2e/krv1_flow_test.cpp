@@ -10,22 +10,6 @@
 namespace krv::test {
 namespace {
 
-// The launcher's two pauses, then AE: its opening pause; AR "Y"; the AB system of the reference
-// systems (NS 2; FR 100 MHz; shifts 1 and 2 ppm; J(1,2) = 7 Hz); BA generated automatically, display declined; XS as TEST; HA told the
-// parameters are stored; then XC's first question answered "Y".
-const std::string kAutoEntry =
-    "\n\n"
-    "AE" "\n"
-    "Y" "\n"
-    "2\n" "\n"
-    "100\n" "\n"
-    "1\n" "2\n" "\n"
-    "7\n" "\n"
-    "Y" "\n" "N"
-    "TEST\n" "\n"
-    "Y" "\n"
-    "Y";
-
 const std::string kSecondQuestion = "\nAre you absolutely sure? ";
 
 void expect_two_spin_hamiltonian() {
@@ -37,7 +21,7 @@ void expect_two_spin_hamiltonian() {
 TEST(krv1_flow, auto_entry_declined_at_the_second_question_stays_with_every_value) {
   TempFolder folder;
   // After XC is declined, a second save under another name must write the same parameters.
-  ProcessResult run = run_suite("koriven", kAutoEntry + "N" + "XS" "KEPT\n" "\n" "QT");
+  ProcessResult run = run_suite("koriven", kAbAutoEntry + "N" + "XS" "KEPT\n" "\n" "QT");
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_NE(run.out.find(kSecondQuestion + "N\n" + kKrv1Prompt + "XS\n"), std::string::npos) << run.out;
   EXPECT_TRUE(run.out.ends_with("QT\n" + kKrv1End)) << run.out;
@@ -54,7 +38,7 @@ TEST(krv1_flow, auto_entry_declined_at_the_second_question_stays_with_every_valu
 
 TEST(krv1_flow, auto_entry_confirmed_twice_hands_over_to_the_calculation) {
   TempFolder folder;
-  ProcessResult run = run_suite("koriven", kAutoEntry + "Y");
+  ProcessResult run = run_suite("koriven", kAbAutoEntry + "Y");
   EXPECT_LT(run.exit_status, 128) << "ended by a signal";
 
   // The hand-over file carries the auto-read flag set by AR and the name given at XS; the

@@ -13,24 +13,6 @@
 namespace krv::test {
 namespace {
 
-// From the launcher: AE with AR "Y", two spins at 100 MHz, shifts 1 and 2 ppm, J = 7 Hz, the
-// generated basis (display declined), XS as TEST, HA, XC confirmed twice; then the pauses of KRV2
-// and KRV3. The input ends there, wherever the calculation hands over to next.
-const std::string kCalculation =
-    "\n\n"
-    "AE" "\n"
-    "Y" "\n"
-    "2\n" "\n"
-    "100\n" "\n"
-    "1\n" "2\n" "\n"
-    "7\n" "\n"
-    "Y" "\n" "N"
-    "TEST\n" "\n"
-    "Y" "\n"
-    "YY"
-    "\n\n"
-    "\n\n";
-
 // KRV6: the start-up pause, the pause after the automatic load, TR switched on, EN and FZ each
 // with its pause and a key to end the diagram, QM; then KRV1 quits.
 const std::string kDiagrams =
@@ -71,7 +53,7 @@ Picture decode_png(const std::filesystem::path& path) {
 
 TEST(levels, calculated_data_set_drawn_with_its_transitions_then_back_to_krv1) {
   TempFolder folder;
-  run_suite("koriven", kCalculation);
+  run_suite("koriven", kAbCalculation);
   ASSERT_EQ(lines_of("TEST.lin").size(), 12u) << "the calculation did not finish";
   ASSERT_EQ(read_file("scratch.nmr"), " 0 \r\n 1 \r\nTEST\r\n");
 

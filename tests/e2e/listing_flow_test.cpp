@@ -15,24 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The launcher's two pauses, then AE: its opening pause; AR "Y"; two spins at 100 MHz with
-// shifts of 1 and 2 ppm and J = 7 Hz; the generated basis, display declined; XS as TEST; HA;
-// XC confirmed twice. KRV2 and KRV3 pause twice each.
-const std::string kCalculation =
-    "\n\n"
-    "AE" "\n"
-    "Y" "\n"
-    "2\n" "\n"
-    "100\n" "\n"
-    "1\n" "2\n" "\n"
-    "7\n" "\n"
-    "Y" "\n" "N"
-    "TEST\n" "\n"
-    "Y" "\n"
-    "YY"
-    "\n\n"
-    "\n\n";
-
 // KRV4 with the auto-read flag set by AR: the banner's pause and the pause after the load.
 const std::string kLoaded = "\n\n";
 // L without printed output: the pause before the page, the one after it (four lines make one
@@ -64,7 +46,7 @@ std::vector<double> frequencies_of(const std::string& file_name, int count) {
 
 TEST(listing_flow, a_calculation_ends_in_krv4_which_lists_sorts_stores_and_quits) {
   TempFolder folder;
-  ProcessResult run = run_suite("koriven", kCalculation + kLoaded + kListing + "SYY\n" + "Q");
+  ProcessResult run = run_suite("koriven", kAbCalculation + kLoaded + kListing + "SYY\n" + "Q");
   EXPECT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const std::string& out = run.out;
@@ -100,7 +82,7 @@ TEST(listing_flow, a_calculation_ends_in_krv4_which_lists_sorts_stores_and_quits
 
 TEST(listing_flow, ol_from_krv1_and_back_with_the_name_read_in) {
   TempFolder folder;
-  ProcessResult calculation = run_suite("koriven", kCalculation + kLoaded + "Q");
+  ProcessResult calculation = run_suite("koriven", kAbCalculation + kLoaded + "Q");
   ASSERT_EQ(calculation.exit_status, 0) << calculation.err;
   for (const char* extension : {".0", ".inf", ".lin"}) fs::copy_file(std::string("TEST") + extension, std::string("OTHER") + extension);
 

@@ -157,6 +157,15 @@ struct ExpectedTrap {
 /// ahead of `before` (the whole screen when it does not end so).
 std::string expect_error_trap(const std::string& screen, const std::string& err, const ExpectedTrap& expected);
 
+/// From the launcher: its two pauses, then AE for an AB system: AR "Y"; NS 2; FR 100 MHz; shifts
+/// 1 and 2 ppm; J(1,2) = 7 Hz; BA generated, display declined; XS as TEST; HA told the parameters
+/// are stored; then XC's first question answered "Y". Pauses active.
+inline const std::string kAbAutoEntry =
+    "\n\n" "AE" "\n" "Y" "\n" "2\n" "\n" "100\n" "\n" "1\n" "2\n" "\n" "7\n" "\n" "Y" "\n" "N" "TEST\n" "\n" "Y" "\n" "Y";
+/// kAbAutoEntry with XC confirmed, then the two pauses of KRV2 and the two of KRV3: the input
+/// ends where KRV3 hands over to KRV4.
+inline const std::string kAbCalculation = kAbAutoEntry + "Y" "\n\n" "\n\n";
+
 /// The what() of the Failure that `statement` raises, or a test failure (and "") when it raises
 /// none.
 std::string failure_text(const std::function<void()>& statement);
