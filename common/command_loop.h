@@ -130,6 +130,27 @@ void run_command_loop(Program& program, const CommandLoop<Program>& loop) {
   }
 }
 
+// A program with a command loop names it as its static member `command_loop`; the calls below take
+// it from there, so that no program repeats them.
+
+/// One pass of the program's own command table.
+template <typename Program>
+bool run_command(Program& program, const std::string& text) {
+  return run_command(program, Program::command_loop.commands, text);
+}
+
+/// The program's own command loop.
+template <typename Program>
+void run_command_loop(Program& program) {
+  run_command_loop(program, Program::command_loop);
+}
+
+/// A step outside the program's own command loop with its trap around it.
+template <typename Program, typename Step>
+void run_trapped(Program& program, Step step) {
+  run_trapped(program, Program::command_loop, step);
+}
+
 /// KRV2 and KRV3: `work`, then the hand-over file written unchanged and `next` started. Any
 /// Failure runs the trap and hands over to "krv1" without writing the hand-over file: it still
 /// holds what the previous program wrote.

@@ -41,21 +41,16 @@ constexpr std::string_view kMenu[] = {
 
 constexpr std::string_view kTrapText[] = {"Error encountered!  Did you read in all needed files?"};
 
+}  // namespace
+
 /// Each cycle brings back the start-up screen, which also restores the text screen after a
 /// diagram. The trap clears the screen and sounds no beep.
-constexpr CommandLoop<Krv6> kLoop{
+constinit const CommandLoop<Krv6> Krv6::command_loop{
     .prompt = "Enter command ('ME' for menu):  ",
-    .reader = CommandReader::two_letter,
     .opening = CycleOpening::start_up_screen,
     .commands = kCommands,
     .trap = {kTrapText, TrapOpening::cleared_screen},
 };
-
-}  // namespace
-
-bool run_command(Krv6& krv6, const std::string& command) {
-  return krv::run_command<Krv6>(krv6, kLoop.commands, command);
-}
 
 void run_krv6(Krv6& krv6) {
   Console& console = krv6.console;
@@ -64,10 +59,10 @@ void run_krv6(Krv6& krv6) {
                        "To return from plot, hit any key after plot completed.", ""});
   krv6.pause();
   // The trap is armed from here on: a failing automatic load ends in it, then in the loop.
-  run_trapped(krv6, kLoop, [&] {
+  run_trapped(krv6, [&] {
     if (krv6.auto_read_flag > 0) load_levels(krv6);
   });
-  run_command_loop(krv6, kLoop);
+  run_command_loop(krv6);
 }
 
 void show_menu(Krv6& krv6) {

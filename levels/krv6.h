@@ -9,7 +9,6 @@
 // LevelTables      what RD loads: levels, their Fz and columns, and the transitions
 // Krv6             the program's whole state
 // run_krv6()       start-up after the hand-over file has been read, then the command loop
-// run_command()    one pass of the command table
 // read_levels()    RD from the reading of the info file on, into fresh tables
 // VerticalScale, DiagramLayout, lay_out_diagram()   where bars, dots, texts and transitions go
 #pragma once
@@ -25,6 +24,7 @@
 #include "data_set.h"
 #include "graphics_screen.h"
 #include "handover.h"
+#include "command_loop.h"
 #include "program_state.h"
 
 namespace krv::levels {
@@ -79,6 +79,9 @@ struct Krv6 : ProgramState {
   Krv6(Console& console_, Transfer transfer_, Handover values)
       : ProgramState(kProgramName, console_, std::move(transfer_), std::move(values)) {}
 
+  /// The command table, prompt, reader and error trap (krv6.cpp).
+  static const CommandLoop<Krv6> command_loop;
+
   LevelTables levels;
   std::array<std::int16_t, kMaxLevels + 1> level_row{};  // Y(k), set by EN and FZ
   float threshold1 = 0;  // THRESHOLD1: the smallest intensity drawn
@@ -92,10 +95,6 @@ struct Krv6 : ProgramState {
 /// error trap, the data set loaded when the auto-read flag is above 0, then the command loop until
 /// QT. Returns after QT; a hand-over does not return.
 void run_krv6(Krv6& krv6);
-
-/// Tests the command text against the command table in its order and runs the first match.
-/// Returns false for QT (the program is to end), true otherwise.
-bool run_command(Krv6& krv6, const std::string& command);
 
 // ---- commands, in the order of the command table --------------------------------------------
 // Diagrams (diagrams.cpp)

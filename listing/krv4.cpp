@@ -51,33 +51,28 @@ constexpr std::string_view kMenu[] = {
 
 constexpr std::string_view kTrapText[] = {"Error encountered!  Check that needed files have been read in!"};
 
+}  // namespace
+
 /// After the trap the program shows its banner and goes straight on to the command loop: the
 /// automatic load is not repeated, so a data set whose files fail cannot trap without end. The
 /// loads read into a fresh state, so the data set loaded before a failure is still there.
-constexpr CommandLoop<Krv4> kLoop{
+constinit const CommandLoop<Krv4> Krv4::command_loop{
     .prompt = "Command ('M' for menu):  ",
     .reader = CommandReader::one_key,
-    .opening = CycleOpening::cleared_screen,
     .commands = kCommands,
     .trap = {kTrapText},
     .after_trap = show_banner,
 };
 
-}  // namespace
-
-bool run_command(Krv4& krv4, const std::string& command) {
-  return krv::run_command<Krv4>(krv4, kLoop.commands, command);
-}
-
 void run_krv4(Krv4& krv4) {
   start_up_screen(krv4.console);
   krv4.threshold1 = 0;
   krv4.threshold2 = 0;
-  run_trapped(krv4, kLoop, [&] {
+  run_trapped(krv4, [&] {
     show_banner(krv4);
     if (krv4.auto_read_flag == 1) load_data_set(krv4);
   });
-  run_command_loop(krv4, kLoop);
+  run_command_loop(krv4);
 }
 
 void show_banner(Krv4& krv4) {

@@ -7,7 +7,6 @@
 // DataSet        what R loads: the spin parameters, the basis table and the sub-block sizes
 // Krv4           the program's whole state
 // run_krv4()     start-up after the hand-over file has been read, then the command loop
-// run_command()  one pass of the command table
 // load_data_set() the reading steps of R, also run at start-up when the auto-read flag is 1
 //
 // Every value held is single precision, and so are the masks applied to it: masked_form() of a
@@ -23,6 +22,7 @@
 #include "data_set.h"
 #include "handover.h"
 #include "line_file.h"
+#include "command_loop.h"
 #include "program_state.h"
 
 namespace krv::listing {
@@ -60,6 +60,9 @@ struct Krv4 : ProgramState {
   Krv4(Console& console_, Transfer transfer_, Handover values)
       : ProgramState(kProgramName, console_, std::move(transfer_), std::move(values)) {}
 
+  /// The command table, prompt, reader and error trap (krv4.cpp).
+  static const CommandLoop<Krv4> command_loop;
+
   DataSet data;
   /// The line table: entry i-1 is line number i. The sum of intensities covers every entry and
   /// is formed whenever the line file is read.
@@ -72,10 +75,6 @@ struct Krv4 : ProgramState {
 /// the automatic load when the auto-read flag is 1, then the command loop until Q. Returns after
 /// Q; a hand-over does not return.
 void run_krv4(Krv4& krv4);
-
-/// Tests the command key against the command table in its order and runs the first match.
-/// Returns false for Q (the program is to end), true otherwise.
-bool run_command(Krv4& krv4, const std::string& command);
 
 /// The start-up banner, where the error trap resumes.
 void show_banner(Krv4& krv4);

@@ -56,21 +56,16 @@ constexpr std::string_view kMenu[] = {
 
 constexpr std::string_view kTrapText[] = {"Error encountered!  Check that files needed have been read!"};
 
+}  // namespace
+
 /// Every cycle begins with the start-up screen, which also brings the text screen back after a
 /// plot. The trap abandons the interrupted command; settings it changed stay changed.
-constexpr CommandLoop<Krv5> kLoop{
+constinit const CommandLoop<Krv5> Krv5::command_loop{
     .prompt = "Enter command ('ME' for menu): ",
-    .reader = CommandReader::two_letter,
     .opening = CycleOpening::start_up_screen,
     .commands = kCommands,
     .trap = {kTrapText},
 };
-
-}  // namespace
-
-bool run_command(Krv5& krv5, const std::string& command) {
-  return krv::run_command<Krv5>(krv5, kLoop.commands, command);
-}
 
 void run_krv5(Krv5& krv5) {
   Console& console = krv5.console;
@@ -84,10 +79,10 @@ void run_krv5(Krv5& krv5) {
   krv5.pause();
   // From here on the trap is armed; the plot settings hold their defaults from the constructor.
   start_up_screen(console);
-  run_trapped(krv5, kLoop, [&] {
+  run_trapped(krv5, [&] {
     if (krv5.auto_read_flag == 1) load_data_set(krv5);
   });
-  run_command_loop(krv5, kLoop);
+  run_command_loop(krv5);
 }
 
 // ---- showing a finished plot ----------------------------------------------------------------

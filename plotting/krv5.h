@@ -8,7 +8,6 @@
 // SpectrumBuffer    one single-precision value per pixel column of the plot
 // Krv5              the program's whole state
 // run_krv5()        start-up after the hand-over file has been read, then the command loop
-// run_command()     one pass of the command table
 // load_data_set()   the reading steps of RD, also run at start-up when the auto-read flag is 1
 // Plot arithmetic ends in the trap instead of reaching a pixel as an infinity: checked() and
 // checked_quotient() (failure.h), pixel_coordinate() (plot_screen.h).
@@ -26,6 +25,7 @@
 #include "handover.h"
 #include "line_file.h"
 #include "plot_screen.h"
+#include "command_loop.h"
 #include "program_state.h"
 
 namespace krv::plotting {
@@ -63,6 +63,9 @@ struct Krv5 : ProgramState {
   Krv5(Console& console_, Transfer transfer_, Handover values)
       : ProgramState(kProgramName, console_, std::move(transfer_), std::move(values)) {}
 
+  /// The command table, prompt, reader and error trap (krv5.cpp).
+  static const CommandLoop<Krv5> command_loop;
+
   DataSet data;
   /// The line table: entry i-1 is line i (transition code, frequency in Hz, intensity).
   std::vector<SingleLineEntry> lines;
@@ -90,10 +93,6 @@ struct Krv5 : ProgramState {
 /// the error trap, the automatic load when the auto-read flag is 1, then the command loop until
 /// QT. Returns after QT; a hand-over does not return.
 void run_krv5(Krv5& krv5);
-
-/// Tests the command text against the command table in its order and runs the first match.
-/// Returns false for QT (the program is to end), true otherwise.
-bool run_command(Krv5& krv5, const std::string& command);
 
 /// RD from its third step on: reads the info, parameter and line files of the current data set
 /// into a fresh state and takes it, with the limits reset to 10 and 0 ppm, only when all three are

@@ -75,24 +75,18 @@ constexpr std::string_view kMenuPage2[] = {
 
 constexpr std::string_view kTrapText[] = {"Error encountered!"};
 
+}  // namespace
+
 /// The trap abandons the interrupted command; what it changed in memory stays changed.
-constexpr CommandLoop<Krv1> kLoop{
+constinit const CommandLoop<Krv1> Krv1::command_loop{
     .prompt = "Command ('ME' for menu): ",
-    .reader = CommandReader::two_letter,
-    .opening = CycleOpening::cleared_screen,
     .commands = kCommands,
     .trap = {kTrapText},
 };
 
-}  // namespace
-
-bool run_command(Krv1& krv1, const std::string& command) {
-  return krv::run_command<Krv1>(krv1, kLoop.commands, command);
-}
-
 void run_krv1(Krv1& krv1) {
   start_up_screen(krv1.console);
-  run_command_loop(krv1, kLoop);
+  run_command_loop(krv1);
 }
 
 void show_menu(Krv1& krv1) {

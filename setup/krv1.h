@@ -4,7 +4,6 @@
 //
 // Krv1           the program's whole state
 // run_krv1()     start-up after the hand-over file has been read, then the command loop
-// run_command()  one pass of the command table
 #pragma once
 
 #include <array>
@@ -15,6 +14,7 @@
 #include "console.h"
 #include "data_set.h"
 #include "handover.h"
+#include "command_loop.h"
 #include "program_state.h"
 
 namespace krv::setup {
@@ -55,16 +55,15 @@ struct Krv1 : ProgramState {
       : ProgramState(kProgramName, console_, std::move(transfer_),
                      Handover{0, 0, std::move(values.data_set_name)}) {}
 
+  /// The command table, prompt, reader and error trap (krv1.cpp).
+  static const CommandLoop<Krv1> command_loop;
+
   SpinSystem spins;
 };
 
 /// Start-up after the hand-over file was read: the start-up screen, the error trap, both flags 0,
 /// then the command loop until QT. Returns after QT; a hand-over does not return.
 void run_krv1(Krv1& krv1);
-
-/// Tests the command text against the command table in its order and runs the first match.
-/// Returns false for QT (the program is to end), true otherwise.
-bool run_command(Krv1& krv1, const std::string& command);
 
 // ---- commands, in the order of the command table --------------------------------------------
 // Main loop, menu and printer commands (krv1.cpp)

@@ -343,13 +343,13 @@ TEST(display_ranges, another_key_beeps_and_asks_again) {
 
 TEST(fft_dump, the_buffer_as_1024_complex_points) {
   krv::test::TempFolder folder;
-  Krv5Fixture f(" Yspec.fft\n");
+  Krv5Fixture f(" Yplot.fft\n");
   f.load(300, 3000, 0, {{1500, 1}, {600, 0.5f}});
   stick_plot(f.krv5);
-  krv::test::write_file("spec.fft", "an earlier dump, longer than one line\r\n");
+  krv::test::write_file("plot.fft", "an earlier dump, longer than one line\r\n");
   dump_spectrum(f.krv5);
 
-  const std::vector<std::string> lines = krv::test::lines_of("spec.fft");
+  const std::vector<std::string> lines = krv::test::lines_of("plot.fft");
   ASSERT_EQ(lines.size(), 2049u);
   EXPECT_EQ(lines[0], " 10 ");
   for (int k = 0; k < 1024; ++k) {
@@ -362,8 +362,8 @@ TEST(fft_dump, the_buffer_as_1024_complex_points) {
   EXPECT_TRUE(f.console.screen().ends_with(
       "\f\nRoutine to dump spectrum plot to disk for use by FFT program.\n\n"
       "NOTE:  YOU MUST HAVE PLOTTED THE SPECTRUM FOR THIS TO WORK!!!!!!!!\n\n"
-      "Has the spectrum been plotted?  Y\n\nEnter name of file to be used by FFT program:  spec.fft\n"
-      "\nNow storing spectrum in file spec.fft\n\nPlot now stored for use by FFT program.\n"));
+      "Has the spectrum been plotted?  Y\n\nEnter name of file to be used by FFT program:  plot.fft\n"
+      "\nNow storing spectrum in file plot.fft\n\nPlot now stored for use by FFT program.\n"));
 }
 
 TEST(fft_dump, right_after_start_up_writes_zero_points) {
