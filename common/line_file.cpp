@@ -40,11 +40,19 @@ std::int16_t transition_count(std::span<const float> sizes) {
 
 template <typename Real>
 LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
+  DataReader in(file_name);
+  return read_line_file<Real>(in, count);
+}
+template LineTableOf<float> read_line_file<float>(const std::string&, int);
+template LineTableOf<double> read_line_file<double>(const std::string&, int);
+
+template <typename Real>
+LineTableOf<Real> read_line_file(DataReader& in, int count) {
+  const std::string& file_name = in.name();
   if (count < 0 || count > kMaxLines) {
     throw Failure(file_name + ": " + std::to_string(count) + " lines; the line table holds " +
                   std::to_string(kMaxLines));
   }
-  DataReader in(file_name);
   LineTableOf<Real> table;
   table.entries.resize(static_cast<std::size_t>(count));
   for (LineEntryOf<Real>& entry : table.entries) {
@@ -59,8 +67,8 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count) {
   }
   return table;
 }
-template LineTableOf<float> read_line_file<float>(const std::string&, int);
-template LineTableOf<double> read_line_file<double>(const std::string&, int);
+template LineTableOf<float> read_line_file<float>(DataReader&, int);
+template LineTableOf<double> read_line_file<double>(DataReader&, int);
 
 void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries) {
   DataWriter out{file_name};

@@ -24,6 +24,8 @@
 
 namespace krv {
 
+class DataReader;
+
 /// 3003 entries: the transition count of seven spins, C(14,6).
 inline constexpr int kMaxLines = 3003;
 
@@ -69,6 +71,10 @@ using LineTable = LineTableOf<double>;
 /// the target precision, or a sum of intensities beyond it, is refused through a Failure.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(const std::string& file_name, int count);
+/// The same from a file already opened (and read whole) by `in`, for a program that shows the
+/// file's name between opening and reading it.
+template <typename Real = float>
+LineTableOf<Real> read_line_file(DataReader& in, int count);
 
 /// Replaces the file whole by the entries, each single-precision value widened to double and
 /// written in the double form (so 0.1f is written as the double text of about 0.1000000015).

@@ -1,13 +1,12 @@
 // reading.cpp -- RD: the levels from the info file and the sub-block files, the transitions from
 // the line file, read into fresh tables that replace the loaded ones once all files are read
-#include <cerrno>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <span>
 #include <string>
 
 #include "data_set.h"
+#include "data_file.h"
 #include "failure.h"
 #include "info_file.h"
 #include "krv6.h"
@@ -80,16 +79,16 @@ float rounded_to_single(double value, const std::string& file_name) {
   return static_cast<float>(value);
 }
 
-/// The transitions of the line file. The file is opened before its "Reading in file " line is
-/// shown, so a missing line file shows none. Its values are read in double precision: the
+/// The transitions of the line file. The file is opened (and read whole) before its "Reading in
+/// file " line is shown, so a missing line file shows none. Its values are read in double precision: the
 /// frequency is not used, so only the code and the intensity must fit single precision. A
 /// transition whose code names a level beyond NF could not be drawn between two levels and is
 /// refused.
 void read_transitions(Console& console, const std::string& data_set, LevelTables& tables) {
   const std::string name = line_file(data_set);
-  if (!std::ifstream(name)) throw file_failure(name, errno);
+  DataReader in(name);
   announce(console, name);
-  const LineTable lines = read_line_file<double>(name, tables.transition_count);
+  const LineTable lines = read_line_file<double>(in, tables.transition_count);
   tables.transitions.clear();
   tables.transitions.reserve(lines.entries.size());
   for (const LineEntry& line : lines.entries) {
