@@ -127,18 +127,27 @@ struct Scaled {
 }
 #endif
 
-/// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
-/// `decimal`; trailing zeros dropped. The digits are those of n x 10^(16 - length), of fixed
-/// length, so that neither the digits nor the zeros after the last one are counted out one by
-/// one: a zero digit is a zero byte.
-[[gnu::always_inline]] inline void put_digits(std::uint64_t n, int length, Decimal& decimal) {
-  n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
 #if defined(__SSE2__)
-  const __m128i values = sixteen_digit_values(n);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(decimal.digit_buffer), _mm_add_epi8(values, _mm_set1_epi8('0')));
+/// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, as
+/// characters in the bytes of a vector, the first in the lowest, followed by '0' up to the
+/// sixteenth; `count` is the number of them up to the last that is not '0'. The digits are
+/// those of n x 10^(16 - length), of fixed length, so that neither the digits nor the zeros
+/// after the last one are counted out one by one.
+[[gnu::always_inline]] inline __m128i digit_characters(std::uint64_t n, int length, int& count) {
+  const __m128i values = sixteen_digit_values(n * kPowersOfTen[static_cast<std::size_t>(16 - length)]);
   const auto non_zero = static_cast<std::uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(values, _mm_setzero_si128()))) & 0xFFFF;
-  decimal.count = 32 - std::countl_zero(non_zero);  // the first digit is never 0
+  count = 32 - std::countl_zero(non_zero);  // the first digit is never 0
+  return _mm_add_epi8(values, _mm_set1_epi8('0'));
+}
+#endif
+
+/// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
+/// `decimal`; trailing zeros dropped.
+[[gnu::always_inline]] inline void put_digits(std::uint64_t n, int length, Decimal& decimal) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(decimal.digit_buffer), digit_characters(n, length, decimal.count));
 #else
+  n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
   for (int i = 15; i >= 0; --i, n /= 10) decimal.digit_buffer[i] = static_cast<char>('0' + n % 10);
   int count = length;
   while (count > 1 && decimal.digit_buffer[count - 1] == '0') --count;
@@ -146,10 +155,19 @@ struct Scaled {
 #endif
 }
 
-/// The general digits by the integer route into `decimal`; false, and `decimal` left as it is, for a
-/// value the route does not take.
+/// The general digits of a value as one integer: `length` digits, the first not 0 and standing
+/// for 10^exponent; the last of them may be zeros.
+struct GeneralDigits {
+  std::uint64_t digits;
+  int length;
+  int exponent;
+  bool negative;
+};
+
+/// The general digits by the integer route into `general`; false, and `general` left as it is,
+/// for a value the route does not take.
 template <typename Real>
-inline bool exact_general_digits_of(Real value, Decimal& decimal) {
+[[gnu::always_inline]] inline bool exact_general_integer(Real value, GeneralDigits& general) {
   using F = Format<Real>;
   constexpr int P = F::full_digits;
   const auto bits = std::bit_cast<typename F::Bits>(value);
@@ -224,16 +242,28 @@ inline bool exact_general_digits_of(Real value, Decimal& decimal) {
   // The nearest multiple reads back when any does (see above): checked, as it cannot fail.
   if (cut > kCut && (rounded * unit < vm || rounded * unit > vp)) return false;
 
-  decimal.negative = (bits >> (sizeof(Real) * 8 - 1)) != 0;
+  general.negative = (bits >> (sizeof(Real) * 8 - 1)) != 0;
   // n has P digits, the first standing for 10^(P - 1 - q); a carry into a new place (9.99 to
   // 10.0) moves it one up.
-  const int length = P - cut;
-  decimal.exponent = P - 1 - q;
-  if (rounded == kPowersOfTen[static_cast<std::size_t>(length)]) {
+  general.length = P - cut;
+  general.exponent = P - 1 - q;
+  if (rounded == kPowersOfTen[static_cast<std::size_t>(general.length)]) {
     rounded /= 10;
-    ++decimal.exponent;
+    ++general.exponent;
   }
-  put_digits(rounded, length, decimal);
+  general.digits = rounded;
+  return true;
+}
+
+/// The general digits by the integer route into `decimal`; false, and `decimal` left as it is, for a
+/// value the route does not take.
+template <typename Real>
+inline bool exact_general_digits_of(Real value, Decimal& decimal) {
+  GeneralDigits general;
+  if (!exact_general_integer(value, general)) return false;
+  decimal.negative = general.negative;
+  decimal.exponent = general.exponent;
+  put_digits(general.digits, general.length, decimal);
   return true;
 }
 

@@ -60,6 +60,18 @@ char* fixed_notation(const Decimal& decimal, char* out) {
 }
 
 /// "1D+20", "1.5E-07", "1.797693134862316D+308": two exponent digits, three when needed.
+char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out);
+
+/// The exponent of exponent notation after its letter: "+20", "-07", "+308".
+char* exponent_digits(int exponent, char* out) {
+  *out++ = exponent < 0 ? '-' : '+';
+  const int magnitude = std::abs(exponent);
+  if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
+  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
+  *out++ = static_cast<char>('0' + magnitude % 10);
+  return out;
+}
+
 char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out) {
   *out++ = decimal.digit(0);
   if (decimal.count > 1) {
@@ -68,18 +80,81 @@ char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out)
     out += decimal.count - 1;
   }
   *out++ = exponent_letter;
-  *out++ = decimal.exponent < 0 ? '-' : '+';
-  const int magnitude = std::abs(decimal.exponent);
-  if (magnitude >= 100) *out++ = static_cast<char>('0' + magnitude / 100);
-  *out++ = static_cast<char>('0' + magnitude / 10 % 10);
-  *out++ = static_cast<char>('0' + magnitude % 10);
+  return exponent_digits(decimal.exponent, out);
+}
+
+/// The sign, the digits in fixed or exponent notation, a blank.
+char* layout(const Decimal& decimal, int significant, char exponent_letter, char* out) {
+  *out++ = decimal.negative ? '-' : ' ';
+  out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
+                                                  : exponent_notation(decimal, exponent_letter, out);
+  *out++ = ' ';
   return out;
 }
+
+#if defined(__SSE2__)
+/// The layout of the digits of the integer route, held as 16 characters in a vector ('0' after
+/// the last of the `count` significant ones): the same text as fixed_notation() and
+/// exponent_notation() give, put together in the register and stored whole, so that no digit is
+/// read back from memory. Stores may reach 33 characters from `out`; returns the end of the text.
+char* register_notation(__m128i digits, int count, int exponent, int significant, char exponent_letter, char* out) {
+  // The characters with a point after the first `point` digits: those before it as they are,
+  // the point, then the digits moved up by one place. The sixteenth digit goes one beyond the
+  // vector: a first store one place up leaves it there.
+  const auto with_point = [&](int point) {
+    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i place = _mm_set1_epi8(static_cast<char>(point));
+    const __m128i before = _mm_cmplt_epi8(index, place);
+    const __m128i at = _mm_cmpeq_epi8(index, place);
+    const __m128i moved = _mm_slli_si128(digits, 1);
+    const __m128i text = _mm_or_si128(_mm_and_si128(before, digits),
+                                      _mm_or_si128(_mm_and_si128(at, _mm_set1_epi8('.')),
+                                                   _mm_andnot_si128(_mm_or_si128(before, at), moved)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), digits);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), text);
+  };
+  const int before_point = exponent + 1;
+  const int after_point = count - 1 - exponent;
+  if (before_point <= significant && after_point <= significant) {
+    if (before_point <= 0) {  // ".0025": the point, the zeros, the digits
+      *out = '.';
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1), _mm_set1_epi8('0'));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 1 - before_point), digits);
+      return out + 1 - before_point + count;
+    }
+    if (before_point >= count) {  // "300": the zeros after the digits are in the vector
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), digits);
+      return out + before_point;
+    }
+    with_point(before_point);  // "1234.5"
+    return out + count + 1;
+  }
+  with_point(1);  // "1.5E-07", or "1E+20", where the point is written over
+  out += count > 1 ? count + 1 : 1;
+  *out++ = exponent_letter;
+  return exponent_digits(exponent, out);
+}
+#endif
 
 /// Writes a blank or a minus sign, the number, a blank into `out` (room for kLongestGeneralForm
 /// characters); returns the end.
 template <typename Real>
 char* write_general_form_of(Real value, int significant, char exponent_letter, char* out) {
+  // The integer route compiled in here: a calculation writes its numbers through this function.
+#if defined(__SSE2__)
+  if (exact_digits_detail::GeneralDigits general; exact_digits_detail::exact_general_integer(value, general)) {
+    int count;
+    const __m128i digits = exact_digits_detail::digit_characters(general.digits, general.length, count);
+    *out++ = general.negative ? '-' : ' ';
+    out = register_notation(digits, count, general.exponent, significant, exponent_letter, out);
+    *out++ = ' ';
+    return out;
+  }
+#else
+  if (Decimal decimal; exact_digits_detail::exact_general_digits_of(value, decimal)) {
+    return layout(decimal, significant, exponent_letter, out);
+  }
+#endif
   if (value == 0) return std::copy_n(" 0 ", 3, out);  // also -0: no sign on zero
   if (!std::isfinite(value)) {
     // Never written by the suite: every result is checked before it is stored.
@@ -88,14 +163,7 @@ char* write_general_form_of(Real value, int significant, char exponent_letter, c
     *out++ = ' ';
     return out;
   }
-  // The integer route compiled in here: a calculation writes its numbers through this function.
-  Decimal decimal;
-  if (!exact_digits_detail::exact_general_digits_of(value, decimal)) decimal = library_general_digits(value);
-  *out++ = decimal.negative ? '-' : ' ';
-  out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
-                                                  : exponent_notation(decimal, exponent_letter, out);
-  *out++ = ' ';
-  return out;
+  return layout(library_general_digits(value), significant, exponent_letter, out);
 }
 
 template <typename Real>
