@@ -16,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decimal_field.h"
 #include "failure.h"
@@ -86,71 +87,19 @@ class Descriptor {
   int fd_;
 };
 
-/// The whole file; a Failure naming the file when it cannot be opened or read, is not a regular
-/// file, or is larger than any data file of the suite.
-std::string whole_file(const std::string& name) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for the reads of a
-  // regular file, the only kind read on.
-  const Descriptor file(::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (file.fd() < 0) throw file_failure(name, errno);
-  struct stat status {};
-  if (::fstat(file.fd(), &status) != 0) throw file_failure(name, errno);
-  if (!S_ISREG(status.st_mode)) throw Failure(name + ": not a regular file");
-  if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name, EFBIG);
+/// The bytes kept before the place read next when the reader's window moves on: the quick
+/// reading of a field looks at up to 16 characters before it.
+constexpr std::size_t kKeptBehind = 64;
+/// What the reader makes sure is in its window before it reads a field or a line: the longest
+/// line with its line end, and the room the quick reading of a field takes.
+constexpr std::size_t kLookAhead = kMaxLine + 64;
+static_assert(kSmallestWindow >= kKeptBehind + kLookAhead);
+/// Characters from the start of a field the quick reading needs in the window: a field it takes
+/// has at most 40, and it reads 48 from the start at once.
+constexpr std::size_t kQuickRoom = 64;
 
-  // Read straight into the text, with room for one byte more than the size: a read that
-  // returns less than it asked for has met the end of a regular file, so that the usual file
-  // takes one read; a file that grows meanwhile is read on.
-  std::string text;
-  std::size_t size = 0;
-  std::size_t room = static_cast<std::size_t>(status.st_size) + 1;
-  for (;;) {
-    text.resize(size + room);
-    const ssize_t count = ::read(file.fd(), text.data() + size, room);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      throw file_failure(name, errno);
-    }
-    size += static_cast<std::size_t>(count);
-    // A file that grows while it is read (or reports no size) is bounded as well.
-    if (size > kMaxDataFile) throw file_failure(name, EFBIG);
-    if (count == 0 || static_cast<std::size_t>(count) < room) break;
-    room = 65536;
-  }
-  text.resize(size);
-  return text;
-}
-
-/// Skips blanks, commas and line ends up to the next numeric field; returns the field (empty at
-/// the end of the file) and leaves position after it.
-std::string_view take_field(const std::string& text, std::size_t& position) {
-  while (position < text.size() && is_field_end(text[position])) ++position;
-  const std::size_t start = position;
-  while (position < text.size() && !is_field_end(text[position])) ++position;
-  return std::string_view(text).substr(start, position - start);
-}
-
-/// One line end at position, if there is one: CR LF, LF or a lone CR.
-[[gnu::always_inline]] inline void skip_line_end(const std::string& text, std::size_t& position) {
-  if (position >= text.size()) return;
-  if (text[position] == '\n') {
-    ++position;
-  } else if (text[position] == '\r') {
-    ++position;
-    if (position < text.size() && text[position] == '\n') ++position;
-  }
-}
-
-/// After a number: blanks, then one comma or one line end, so that a following read_line()
-/// reads the next line rather than the rest of this one.
-[[gnu::always_inline]] inline void end_field(const std::string& text, std::size_t& position) {
-  while (position < text.size() && is_blank(text[position])) ++position;
-  if (position < text.size() && text[position] == ',') {
-    ++position;
-  } else {
-    skip_line_end(text, position);
-  }
-}
+/// Window buffers given back, for the next reader or writer: their pages are already there.
+thread_local std::vector<std::unique_ptr<char[]>> spare_windows;
 
 // ---- writing a file whole ----
 
@@ -280,24 +229,96 @@ void check_data_set_name(std::string_view name) {
   if (holds_control(name)) throw Failure(visible(name) + ": the data-set name holds a control character");
 }
 
+// ---- the window buffers ----
+
+WindowBuffer::WindowBuffer(std::size_t capacity) : capacity_(capacity) {
+  if (capacity == kFileWindow && !spare_windows.empty()) {
+    bytes_ = std::move(spare_windows.back());
+    spare_windows.pop_back();
+  } else {
+    bytes_.reset(new char[capacity]);  // not cleared: only what is read or written is used
+  }
+}
+
+WindowBuffer::~WindowBuffer() {
+  if (capacity_ != kFileWindow || !bytes_) return;
+  try {
+    spare_windows.push_back(std::move(bytes_));
+  } catch (const std::bad_alloc&) {
+    // not kept, then: freed with the unique_ptr
+  }
+}
+
 // ---- DataReader ----
 
-DataReader::DataReader(const std::filesystem::path& path) : name_(path.string()) {
+DataReader::DataReader(const std::filesystem::path& path, std::size_t window)
+    : name_(path.string()), window_(std::max(window, kSmallestWindow)) {
   check_file_name(name_);
-  text_ = whole_file(name_);
+  // O_NONBLOCK: opening a FIFO must not wait for a writer. It changes nothing for the reads of a
+  // regular file, the only kind read on.
+  fd_ = ::open(name_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw file_failure(name_, errno);
+  try {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) throw file_failure(name_, errno);
+    if (!S_ISREG(status.st_mode)) throw Failure(name_ + ": not a regular file");
+    if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name_, EFBIG);
+    refill();
+  } catch (...) {
+    // No destructor runs for a reader that was never made.
+    if (fd_ >= 0) ::close(fd_);
+    throw;
+  }
+}
+
+DataReader::~DataReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void DataReader::refill() {
+  char* const text = window_.data();
+  if (position_ > kKeptBehind) {
+    const std::size_t dropped = position_ - kKeptBehind;
+    std::memmove(text, text + dropped, size_ - dropped);
+    size_ -= dropped;
+    position_ -= dropped;
+  }
+  while (!file_end_ && size_ < window_.capacity()) {
+    const std::size_t room = window_.capacity() - size_;
+    const ssize_t count = ::read(fd_, text + size_, room);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw file_failure(name_, errno);
+    }
+    size_ += static_cast<std::size_t>(count);
+    file_offset_ += static_cast<std::uintmax_t>(count);
+    // A file that grows while it is read is bounded as well.
+    if (file_offset_ > kMaxDataFile) throw file_failure(name_, EFBIG);
+    // A read of a regular file that returns less than it asked for has met the file's end, so
+    // that a file within the window takes one read.
+    if (static_cast<std::size_t>(count) < room) {
+      file_end_ = true;
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
 }
 
 namespace {
 
-/// The next numeric field read the quick way, when it is a number scan_decimal() takes whole and
-/// its conversion is exact; position is then past it and its separator. False (and position
-/// unchanged) for any other field, which the full reader then takes.
+/// The next numeric field of `text` from `position` on, read the quick way, when it is a number
+/// scan_decimal() takes whole and its conversion is exact, and the window holds all of it
+/// (`complete`: the window reaches the file's end); position is then past the number, and its
+/// start in `start`. False (and position unchanged) for anything else, which the full reader
+/// then takes.
 template <typename Real>
-[[gnu::always_inline]] inline bool quick_value(const std::string& text, std::size_t& position, Real& value) {
+[[gnu::always_inline]] inline bool quick_value(std::string_view text, bool complete, std::size_t& position,
+                                               std::size_t& start, Real& value) {
   const char* const data = text.data();
   const std::size_t size = text.size();
-  std::size_t start = position;
+  start = position;
   while (start < size && is_field_end(data[start])) ++start;
+  if (!complete && size - start < kQuickRoom) return false;
   DecimalField field;
   if (!scan_decimal(data, data + start, data + size, field)) return false;
   const std::size_t end = start + field.length;
@@ -310,26 +331,99 @@ template <typename Real>
   }
   if (!exact) return false;
   position = end;
-  end_field(text, position);
+  return true;
+}
+
+/// After a number within the window: its blanks and one line end (CR LF, LF or a lone CR), or
+/// one comma; false (position unchanged) where the window ends before that is known.
+[[gnu::always_inline]] inline bool quick_field_end(std::string_view text, bool complete, std::size_t& position) {
+  std::size_t p = position;
+  while (p < text.size() && is_blank(text[p])) ++p;
+  if (p + 1 >= text.size() && !complete) return false;
+  if (p < text.size()) {
+    if (text[p] == ',' || text[p] == '\n') {
+      ++p;
+    } else if (text[p] == '\r') {
+      ++p;
+      if (p < text.size() && text[p] == '\n') ++p;
+    }
+  }
+  position = p;
   return true;
 }
 
 }  // namespace
 
-double DataReader::read_number() {
-  if (double value; quick_value(text_, position_, value)) return value;
-  const std::string_view field = take_field(text_, position_);
+std::string DataReader::take_field() {
+  for (;;) {  // the separators before it, across windows
+    const char* const text = window_.data();
+    while (position_ < size_ && is_field_end(text[position_])) ++position_;
+    if (position_ < size_ || file_end_) break;
+    refill();
+  }
+  std::string field;
+  for (;;) {
+    const char* const text = window_.data();
+    const std::size_t start = position_;
+    while (position_ < size_ && !is_field_end(text[position_])) ++position_;
+    const std::size_t kept = kMaxNumberField + 1 - std::min(field.size(), kMaxNumberField + 1);
+    field.append(text + start, std::min(position_ - start, kept));
+    if (position_ < size_ || file_end_) return field;
+    refill();
+  }
+}
+
+void DataReader::skip_line_end() {
+  look_ahead(2);
+  const char* const text = window_.data();
+  if (position_ >= size_) return;
+  if (text[position_] == '\n') {
+    ++position_;
+  } else if (text[position_] == '\r') {
+    ++position_;
+    if (position_ < size_ && text[position_] == '\n') ++position_;
+  }
+}
+
+void DataReader::end_field() {
+  for (;;) {  // blanks, across windows
+    const char* const text = window_.data();
+    while (position_ < size_ && is_blank(text[position_])) ++position_;
+    if (position_ < size_ || file_end_) break;
+    refill();
+  }
+  if (position_ < size_ && window_.data()[position_] == ',') {
+    ++position_;
+  } else {
+    skip_line_end();
+  }
+}
+
+template <typename Real>
+[[gnu::always_inline]] inline bool DataReader::quick(Real& value, std::string* field_text) {
+  look_ahead(kLookAhead);
+  const std::string_view text(window_.data(), size_);
+  std::size_t start;
+  if (!quick_value(text, file_end_, position_, start, value)) return false;
+  if (field_text != nullptr) field_text->assign(text.substr(start, position_ - start));
+  if (!quick_field_end(text, file_end_, position_)) end_field();
+  return true;
+}
+
+double DataReader::number(std::string* field_text) {
+  if (double value; quick(value, field_text)) return value;
+  const std::string field = take_field();
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   const std::optional<double> value =
       field.size() <= kMaxNumberField ? parse_number(field) : std::optional<double>();
   if (!value) throw Failure(name_ + ": not a number: " + visible(field));
-  end_field(text_, position_);
+  if (field_text != nullptr) *field_text = field;
+  end_field();
   return *value;
 }
 
-float DataReader::read_single() {
-  if (float value; quick_value(text_, position_, value)) return value;
-  const std::string_view field = take_field(text_, position_);
+float DataReader::single() {
+  const std::string field = take_field();
   if (field.empty()) throw Failure(name_ + ": end of file before a value");
   // Read straight into single precision: going through double could round twice.
   const std::optional<float> value = field.size() <= kMaxNumberField ? parse_single(field) : std::optional<float>();
@@ -337,77 +431,127 @@ float DataReader::read_single() {
     const bool is_number = field.size() <= kMaxNumberField && parse_number(field);
     throw Failure(name_ + (is_number ? ": overflow: " : ": not a number: ") + visible(field));
   }
-  end_field(text_, position_);
+  end_field();
   return *value;
 }
 
-void DataReader::read_numbers(std::span<double> values) {
+double DataReader::read_number() { return number(nullptr); }
+
+float DataReader::read_single() {
+  if (float value; quick(value, nullptr)) return value;
+  return single();
+}
+
+template <typename Real>
+void DataReader::read_table(std::span<Real> values) {
+  // The window and the place in it held in locals, the members brought up to date where the
+  // window moves on or the full reader takes a field.
+  std::string_view text(window_.data(), size_);
   std::size_t position = position_;
-  for (double& value : values) {
-    if (!quick_value(text_, position, value)) {
+  for (Real& value : values) {
+    if (text.size() - position < kLookAhead && !file_end_) {
       position_ = position;
-      value = read_number();
+      refill();
+      text = std::string_view(window_.data(), size_);
       position = position_;
     }
+    std::size_t start;
+    if (quick_value(text, file_end_, position, start, value)) {
+      if (quick_field_end(text, file_end_, position)) continue;
+      position_ = position;
+      end_field();
+    } else {
+      position_ = position;
+      if constexpr (sizeof(Real) == sizeof(float)) {
+        value = single();
+      } else {
+        value = number(nullptr);
+      }
+    }
+    text = std::string_view(window_.data(), size_);
+    position = position_;
   }
   position_ = position;
 }
 
-void DataReader::read_singles(std::span<float> values) {
-  std::size_t position = position_;
-  for (float& value : values) {
-    if (!quick_value(text_, position, value)) {
-      position_ = position;
-      value = read_single();
-      position = position_;
-    }
-  }
-  position_ = position;
-}
+void DataReader::read_numbers(std::span<double> values) { read_table(values); }
+
+void DataReader::read_singles(std::span<float> values) { read_table(values); }
 
 std::int16_t DataReader::read_integer() {
-  std::size_t field_start = position_;
-  const std::string_view field = take_field(text_, field_start);
-  const double value = read_number();
+  std::string field;
+  const double value = number(&field);
   if (const std::optional<std::int16_t> integer = to_int16(value)) return *integer;
-  throw Failure(name_ + ": overflow: " + std::string(field));
+  throw Failure(name_ + ": overflow: " + field);
 }
 
 std::string DataReader::read_line() {
-  if (position_ >= text_.size()) throw Failure(name_ + ": end of file before a value");
-  const std::size_t end = std::min(text_.find_first_of("\r\n", position_), text_.size());
+  look_ahead(kLookAhead);
+  if (position_ >= size_) throw Failure(name_ + ": end of file before a value");
+  // The window holds the longest line and its line end, or reaches the file's end.
+  const std::string_view text(window_.data(), size_);
+  const std::size_t end = std::min(text.find_first_of("\r\n", position_), size_);
   if (end - position_ > kMaxLine) {
     throw Failure(name_ + ": line longer than " + std::to_string(kMaxLine) + " characters");
   }
-  std::string line = text_.substr(position_, end - position_);
+  std::string line(text.substr(position_, end - position_));
   position_ = end;
-  skip_line_end(text_, position_);
+  skip_line_end();
   return line;
 }
 
 bool DataReader::at_end() const {
-  for (std::size_t i = position_; i < text_.size(); ++i) {
-    if (!is_blank(text_[i]) && !is_line_end(text_[i])) return false;
+  const char* const text = window_.data();
+  for (std::size_t i = position_; i < size_; ++i) {
+    if (!is_blank(text[i]) && !is_line_end(text[i])) return false;
   }
-  return true;
+  if (file_end_) return true;
+  // The rest of the file, looked at beside the window, which stays as it is for what is read next.
+  char rest[4096];
+  for (std::uintmax_t offset = file_offset_;;) {
+    const ssize_t count = ::pread(fd_, rest, sizeof rest, static_cast<off_t>(offset));
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      throw file_failure(name_, errno);
+    }
+    if (count == 0) return true;
+    for (ssize_t i = 0; i < count; ++i) {
+      if (!is_blank(rest[i]) && !is_line_end(rest[i])) return false;
+    }
+    offset += static_cast<std::uintmax_t>(count);
+  }
 }
 
 // ---- DataWriter ----
 
-DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)) { check_file_name(path_.string()); }
+/// The temporary file of a writer whose text is larger than its window, and what stands in the
+/// target's place.
+struct DataWriter::Temporary {
+  Temporary(const std::string& name, const Target& target) : target(target), file(name, target.mode) {}
+  Target target;
+  TemporaryFile file;
+};
 
-char* DataWriter::room(std::size_t bytes) {
-  if (size_ + bytes > capacity_) reserve(std::max(size_ + bytes, 2 * capacity_));
-  return text_.get() + size_;
+DataWriter::DataWriter(std::filesystem::path path) : path_(std::move(path)), window_(kFileWindow) {
+  check_file_name(path_.string());
 }
 
-void DataWriter::reserve(std::size_t bytes) {
-  if (bytes <= capacity_) return;
-  bytes = std::max<std::size_t>(bytes, 4096);
-  std::unique_ptr<char[]> larger(new char[bytes]);  // not cleared: only what is written is used
-  if (size_ > 0) std::memcpy(larger.get(), text_.get(), size_);
-  text_ = std::move(larger);
-  capacity_ = bytes;
+DataWriter::~DataWriter() = default;
+
+void DataWriter::write_window() {
+  const std::string_view bytes(window_.data(), size_);
+  size_ = 0;
+  if (!failure_.empty()) return;  // the first failure stands; nothing more is written
+  const std::string name = path_.string();
+  try {
+    if (!temporary_) temporary_ = std::make_unique<Temporary>(name, look_at(name));
+  } catch (const Failure& refused) {
+    // Refused or not made: commit() reports it, after everything the program does before it,
+    // as for a file written at once.
+    failure_ = refused.what();
+    return;
+  }
+  if (!write_all(temporary_->file.fd(), bytes)) failure_ = file_failure(name, errno).what();
 }
 
 void DataWriter::write_number(double value) {
@@ -429,16 +573,46 @@ void DataWriter::write_number(float value) {
 void DataWriter::write_number(int value) { write_line(general_form(value)); }
 
 void DataWriter::write_line(std::string_view text) {
-  char* const start = room(text.size() + 2);
-  if (!text.empty()) std::memcpy(start, text.data(), text.size());
-  start[text.size()] = '\r';
-  start[text.size() + 1] = '\n';
-  size_ += text.size() + 2;
+  // A text longer than the window goes a window at a time.
+  while (!text.empty()) {
+    if (size_ == window_.capacity()) write_window();
+    const std::size_t piece = std::min(text.size(), window_.capacity() - size_);
+    std::memcpy(window_.data() + size_, text.data(), piece);
+    size_ += piece;
+    text.remove_prefix(piece);
+  }
+  char* const end = room(2);
+  end[0] = '\r';
+  end[1] = '\n';
+  size_ += 2;
 }
 
-void DataWriter::commit() { replace_file(path_, std::string_view(text_.get(), size_)); }
+void DataWriter::commit() {
+  const std::string_view rest(window_.data(), size_);
+  if (!temporary_ && failure_.empty()) {
+    replace_file(path_, rest);  // the usual data file: within one window
+    return;
+  }
+  if (failure_.empty()) {
+    TemporaryFile& file = temporary_->file;
+    if (write_all(file.fd(), rest) && file.set_mode() && file.close() &&
+        file.rename_to(path_.string(), temporary_->target.exchange)) {
+      size_ = 0;
+      return;
+    }
+    failure_ = file_failure(path_.string(), errno).what();
+  }
+  temporary_.reset();  // the temporary removed before the failure is raised
+  throw Failure(failure_);
+}
 
-void DataWriter::commit_unless_same() { replace_file_unless_same(path_, std::string_view(text_.get(), size_)); }
+void DataWriter::commit_unless_same() {
+  if (temporary_ || !failure_.empty()) {
+    commit();  // larger than any file it could be the same as
+    return;
+  }
+  replace_file_unless_same(path_, std::string_view(window_.data(), size_));
+}
 
 void replace_file(const std::filesystem::path& path, std::string_view bytes) {
   const std::string name = path.string();

@@ -28,13 +28,44 @@ inline constexpr std::size_t kMaxLine = 4096;
 /// stay below a few hundred KB.
 inline constexpr std::size_t kMaxDataFile = std::size_t{64} << 20;
 
-/// Reads a data file as sequential file input does. The whole file is read when it is opened;
-/// every failure (missing file, a file name holding a control character, a file that is not a
-/// regular file or larger than kMaxDataFile, end of file before a value, a field that is not a
-/// number, a line longer than kMaxLine) is a Failure naming the file.
+/// What DataReader reads a file through and DataWriter writes it from, a window of the file at a
+/// time: a buffer's pages cost a page fault each when first touched (some microseconds apiece),
+/// so the buffers are small, and kept for the next reader or writer of the program.
+inline constexpr std::size_t kFileWindow = std::size_t{32} << 10;
+/// The smallest window a reader takes: room for the longest line and its line end, with the
+/// bytes kept before the place read next.
+inline constexpr std::size_t kSmallestWindow = std::size_t{8} << 10;
+
+/// A buffer of the file window's size taken from those the program keeps, or a new one; given
+/// back when it goes.
+class WindowBuffer {
+ public:
+  explicit WindowBuffer(std::size_t capacity);
+  ~WindowBuffer();
+  WindowBuffer(const WindowBuffer&) = delete;
+  WindowBuffer& operator=(const WindowBuffer&) = delete;
+  char* data() const { return bytes_.get(); }
+  std::size_t capacity() const { return capacity_; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_;
+};
+
+/// Reads a data file as sequential file input does. The file is opened, looked at and its first
+/// window read when the reader is made; every failure (missing file, a file name holding a
+/// control character, a file that is not a regular file or larger than kMaxDataFile, end of
+/// file before a value, a field that is not a number, a line longer than kMaxLine) is a Failure
+/// naming the file.
 class DataReader {
  public:
-  explicit DataReader(const std::filesystem::path& path);
+  explicit DataReader(const std::filesystem::path& path) : DataReader(path, kFileWindow) {}
+  /// The same through a window of `window` bytes, at least kSmallestWindow: the tests read
+  /// through windows both smaller and larger than their files.
+  DataReader(const std::filesystem::path& path, std::size_t window);
+  ~DataReader();
+  DataReader(const DataReader&) = delete;
+  DataReader& operator=(const DataReader&) = delete;
 
   /// The next numeric field: general form (exponent D or E) or any plain decimal form.
   double read_number();
@@ -56,28 +87,58 @@ class DataReader {
   const std::string& name() const { return name_; }
 
  private:
+  /// The window moved on to the place read next, and filled from the file as far as it goes.
+  void refill();
+  /// At least `bytes` bytes from the place read next in the window, unless the file ends sooner.
+  void look_ahead(std::size_t bytes) {
+    if (size_ - position_ < bytes && !file_end_) refill();
+  }
+  /// The next numeric field (the place read next after it), as much of it as a number can have
+  /// and one character more: a longer field is no number, and its first characters show which.
+  std::string take_field();
+  /// After a number: blanks, then one comma or one line end.
+  void end_field();
+  void skip_line_end();
+  /// The next numeric field the quick way (decimal_field.h), and its text when `field_text` is
+  /// given; false, and nothing read, where only the full reader can take it.
+  template <typename Real>
+  bool quick(Real& value, std::string* field_text);
+  double number(std::string* field_text);
+  float single();
+  /// values.size() numeric fields into values, the quick way where it applies.
+  template <typename Real>
+  void read_table(std::span<Real> values);
+
   std::string name_;
-  std::string text_;
+  int fd_ = -1;  // open until the file's end has been read
+  WindowBuffer window_;
+  // window_.data()[0, size_) holds the file's bytes from file_offset_ - size_ on; position_ is
+  // the place read next.
+  std::size_t size_ = 0;
   std::size_t position_ = 0;
+  std::uintmax_t file_offset_ = 0;
+  bool file_end_ = false;
 };
 
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
 /// written, closed and put in the old one's place in one step (exchanged with it, or renamed to
 /// its name). A file the user may not write is not replaced.
 /// A failing write leaves the old file byte for byte and no temporary behind, and raises a
-/// Failure naming the file.
+/// Failure naming the file, on commit(), whenever the write in fact failed: a file larger than
+/// the window is written to its temporary a window at a time as it is collected.
 class DataWriter {
  public:
   /// A path holding a control character is refused here (Failure).
   explicit DataWriter(std::filesystem::path path);
+  ~DataWriter();
+  DataWriter(const DataWriter&) = delete;
+  DataWriter& operator=(const DataWriter&) = delete;
 
   void write_number(double value);   // general form, double precision
   void write_number(float value);    // general form, single precision
   void write_number(int value);      // general form, integer
   void write_number(std::int16_t value) { write_number(static_cast<int>(value)); }
   void write_line(std::string_view text);  // text as it stands, then CR LF
-  /// Room for `bytes` bytes in all, taken at once (the line file: some 200 KB for seven spins).
-  void reserve(std::size_t bytes);
 
   /// Replaces the file by what was written so far.
   void commit();
@@ -87,14 +148,21 @@ class DataWriter {
   void commit_unless_same();
 
  private:
+  struct Temporary;
   /// Room for `bytes` more bytes at the end of the text; returns where they go.
-  char* room(std::size_t bytes);
+  char* room(std::size_t bytes) {
+    if (size_ + bytes > window_.capacity()) write_window();
+    return window_.data() + size_;
+  }
+  /// The window written to the temporary file (made first), and emptied.
+  void write_window();
 
   std::filesystem::path path_;
   // The text, written in place: a number goes straight from the number form into it.
-  std::unique_ptr<char[]> text_;
+  WindowBuffer window_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::unique_ptr<Temporary> temporary_;  // once a window has been written
+  std::string failure_;                   // the first failure of a window's write, raised on commit
 };
 
 /// Replaces the file whole by `bytes`, as DataWriter::commit() does: a temporary file in the same

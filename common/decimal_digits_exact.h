@@ -11,7 +11,7 @@
 //     symmetric, as the value is no power of two), and it is the value rounded to P - j digits;
 //   - when that needs more digits than the general form shows (16 of a double, 7 of a float),
 //     the value rounded to those is shown; most values need that, and for most of them the
-//     interval need not even be formed (see kReach below).
+//     interval need not even be formed (see `reach` below).
 // Neither end of the interval is ever a decimal of P digits (X x 2 -+ 10^q has exactly q factors
 // of two, fewer than k + 1 in the range taken), so the rule for a decimal exactly half-way
 // between two neighbours never matters. An exact half in a rounding does, and to_chars decides
@@ -190,17 +190,19 @@ template <typename Real>
   // What is shown is the rounding to the digits shown, P - kCut of them, unless fewer read back:
   // that takes a multiple of 10^(kCut + 1) among the integers vm .. vp (units of the P-th digit)
   // that read back to the value. Those lie within half a unit in the last place of the value,
-  // at most kReach units of the P-th digit from n (22.2 / 2 for a double, 119.2 / 2 for a
-  // float, and one for the rounding of the ends): when n is farther than that from every such
-  // multiple, as it is for most values, the interval need not be formed at all.
+  // 10^q / 2^(k+1) units of the P-th digit, of n: as m is at least 2^fraction_bits and
+  // m x 10^q / 2^k below n + 1, that is below (n + 1) / 2^(fraction_bits + 1), so within
+  // `reach` of n with one unit for the rounding of the ends (at most 13 for a double, 61 for a
+  // float). When n is farther than that from every such multiple, as it is for most values,
+  // the interval need not be formed at all.
   constexpr int kCut = P - F::significant;
   constexpr std::uint64_t kCoarse = kPowersOfTen[kCut + 1];
-  constexpr std::uint64_t kReach = (kPowersOfTen[P] >> F::fraction_bits) / 2 + 2;
+  const std::uint64_t reach = (n >> (F::fraction_bits + 1)) + 2;
   const std::uint64_t off_coarse = n % kCoarse;
   int cut = kCut;
   std::uint64_t vm = 0;
   std::uint64_t vp = 0;
-  const bool shortest_may_be_shorter = off_coarse <= kReach || off_coarse >= kCoarse - kReach;
+  const bool shortest_may_be_shorter = off_coarse <= reach || off_coarse >= kCoarse - reach;
   if (shortest_may_be_shorter) {
     const int s = k + 1;
     const Wide twice_remainder = scaled.remainder << 1;
@@ -238,7 +240,9 @@ template <typename Real>
   }
   const std::uint64_t half = unit / 2;
   if (cut_off == half && scaled.remainder == 0) return false;  // an exact half
-  if (cut_off > half || (cut_off == half && scaled.remainder != 0)) ++rounded;
+  // Half up (an exact half is left above): the carry added as a number rather than taken as a
+  // branch, since the digits cut off are as likely above as below the half.
+  rounded += static_cast<std::uint64_t>((cut_off > half) | ((cut_off == half) & (scaled.remainder != 0)));
   // The nearest multiple reads back when any does (see above): checked, as it cannot fail.
   if (cut > kCut && (rounded * unit < vm || rounded * unit > vp)) return false;
 

@@ -75,6 +75,14 @@ inline constexpr std::array<double, 23> kDoublePowers = [] {
   return powers;
 }();
 
+/// 10^-0 .. 10^-44, each the double nearest to it (the compiler rounds each literal once): a
+/// multiplication by one of them is one rounding more than a division by an exact power, and
+/// costs a fraction of its time.
+inline constexpr std::array<double, 45> kNegativePowers = {
+    1e-0,  1e-1,  1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14,
+    1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28, 1e-29,
+    1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38, 1e-39, 1e-40, 1e-41, 1e-42, 1e-43, 1e-44};
+
 #if defined(__SSE2__)
 /// The value of the `count` digits (0 to 16) that end just before `digits_end`, read as the 16
 /// characters before it, those before the digits cleared: pairs, fours and eights formed by
@@ -186,21 +194,17 @@ inline bool exact_double(const DecimalField& field, double& value) {
 
 inline bool exact_single(const DecimalField& field, float& value) {
   namespace d = decimal_field_detail;
-  // A double near the field: three roundings at most (the mantissa, and a multiplication or one
-  // or two divisions by exact powers of ten), each within half a unit in the last place, so
-  // within six units of the field. Rounded to float it gives the float nearest to the field
-  // unless a point half-way between two floats lies between the two; such points are doubles
-  // wherever floats are normal, whose 29 fraction bits beyond a float's are 1 and 28 zeros. A
-  // double more than sixteen units away from every such point is safe.
+  // A double near the field: three roundings at most (the mantissa, and a multiplication by an
+  // exact power of ten, or the rounded power 10^-p and the multiplication by it), each within
+  // half a unit in the last place, so within six units of the field. Rounded to float it gives
+  // the float nearest to the field unless a point half-way between two floats lies between the
+  // two; such points are doubles wherever floats are normal, whose 29 fraction bits beyond a
+  // float's are 1 and 28 zeros. A double more than sixteen units away from every such point is
+  // safe.
   if (field.mantissa == 0 || field.power < -2 * 22 || field.power > 22) return d::near_single(field, value);
-  auto near = static_cast<double>(field.mantissa);
-  if (field.power >= 0) {
-    near *= d::kDoublePowers[static_cast<std::size_t>(field.power)];
-  } else {
-    const int p = -field.power;
-    near /= d::kDoublePowers[static_cast<std::size_t>(p < 22 ? p : 22)];
-    if (p > 22) near /= d::kDoublePowers[static_cast<std::size_t>(p - 22)];
-  }
+  const auto mantissa = static_cast<double>(field.mantissa);
+  const double near = field.power >= 0 ? mantissa * d::kDoublePowers[static_cast<std::size_t>(field.power)]
+                                       : mantissa * d::kNegativePowers[static_cast<std::size_t>(-field.power)];
   constexpr double kSmallest = 0x1p-126;                   // the smallest normal float
   constexpr double kLargest = 0x1.fffffep127;               // the largest float
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;

@@ -72,7 +72,6 @@ template LineTableOf<double> read_line_file<double>(DataReader&, int);
 
 void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries) {
   DataWriter out{file_name};
-  out.reserve(entries.size() * 3 * 24);  // three lines of about 20 characters each
   for (const SingleLineEntry& entry : entries) {
     out.write_number(static_cast<double>(entry.code));
     out.write_number(static_cast<double>(entry.frequency));

@@ -176,17 +176,14 @@ void calculate_transitions(ProgramState& krv3) {
   console.write_line("File now loaded.");
   console.write_line();
 
-  // The entries are kept until the last sub-block pair is done and then replace the line file
-  // whole, so that a run which fails leaves the previous line file as it was.
+  // The entries go to a temporary file until the last sub-block pair is done, which then
+  // replaces the line file whole, so that a run which fails leaves the previous line file as it
+  // was.
   const std::string lines_name = line_file(data_set);
   console.write_line();
   console.write_line("Setting up file " + lines_name);
   console.write_line();
   DataWriter lines{lines_name};
-  // Three lines of about 20 characters for each transition, taken at once.
-  double transitions = 0;
-  for (int k = 2; k <= n + 1; ++k) transitions += spins.size_of(k - 1) * spins.size_of(k);
-  lines.reserve(static_cast<std::size_t>(transitions) * 3 * 24);
 
   Totals totals;
   // Two sub-blocks are held, the lower and the upper one of the pair; each step the upper one
