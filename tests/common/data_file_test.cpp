@@ -8,19 +8,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "data_file.h"
 #include "failure.h"
+#include "number_form.h"
 #include "test_support.h"
 
 namespace krv {
@@ -228,6 +233,134 @@ TEST(data_reader, failures_name_the_file) {
   EXPECT_EQ(failure_text([&] { empty.read_line(); }), "TEST.3: end of file before a value");
 }
 
+/// What one read gave: a value's bits, a line, whether the file is at its end, or a failure.
+struct ReadOutcome {
+  std::string what;
+  bool operator==(const ReadOutcome&) const = default;
+};
+
+enum class ReadKind { number, single, integer, line, end };
+
+ReadOutcome read_once(DataReader& reader, ReadKind kind) {
+  try {
+    switch (kind) {
+      case ReadKind::number: return {"number " + std::to_string(std::bit_cast<std::uint64_t>(reader.read_number()))};
+      case ReadKind::single: return {"single " + std::to_string(std::bit_cast<std::uint32_t>(reader.read_single()))};
+      case ReadKind::integer: return {"integer " + std::to_string(reader.read_integer())};
+      case ReadKind::line: return {"line " + reader.read_line()};
+      case ReadKind::end: return {reader.at_end() ? "at end" : "not at end"};
+    }
+  } catch (const Failure& failure) {
+    return {std::string("failure ") + failure.what()};
+  }
+  return {};
+}
+
+// The reader holds a window of the file and moves it on as it reads. Through the smallest
+// window, a file of some hundred kilobytes of every kind of field and separator (fields, blank
+// runs and a field that are longer than the window, lines up to and beyond the longest, every
+// line end) reads exactly as through a window that holds the whole file: every value, line,
+// failure and end of file.
+TEST(data_reader, reads_alike_through_any_window) {
+  std::mt19937_64 random(20261224);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  static const char* const kLineEnds[] = {"\r\n", "\n", "\r", " \r\n", ",", "  ,  ", "\t\r\n"};
+  std::string text;
+  std::vector<ReadKind> reads;
+  std::uniform_real_distribution<double> component(-1, 1);
+  while (text.size() < 700'000) {
+    switch (pick(12)) {
+      case 0: case 1: case 2: case 3: {  // a value of a data file, as written
+        const double value = component(random) * std::pow(10.0, static_cast<double>(pick(40)) - 20);
+        text += general_form(value) + kLineEnds[pick(std::size(kLineEnds))];
+        reads.push_back(pick(2) ? ReadKind::number : ReadKind::single);
+        break;
+      }
+      case 4: {  // a value of a single-precision table
+        text += general_form(static_cast<float>(component(random) * 3000)) + "\r\n";
+        reads.push_back(ReadKind::single);
+        break;
+      }
+      case 5:
+        text += general_form(static_cast<int>(random() % 70'000) - 35'000) + "\r\n";
+        reads.push_back(ReadKind::integer);
+        break;
+      case 6: {  // a line, now and then one too long
+        const std::size_t length = pick(30) == 0 ? kMaxLine - 2 + pick(5) : pick(80);
+        std::string line(length, ' ');
+        for (char& c : line) c = static_cast<char>(' ' + pick(95));
+        text += line + kLineEnds[pick(3)];
+        reads.push_back(ReadKind::line);
+        break;
+      }
+      case 7: {  // a run of blanks and line ends: now and then longer than the window, or about
+                 // as long as the reader looks ahead, so that a field starts near the window's end
+        const std::size_t length = pick(60) == 0 ? 9000 + pick(9000) : pick(4) == 0 ? 4096 + pick(128) : pick(40);
+        text += std::string(length, pick(2) ? ' ' : '\n');
+        if (pick(2)) reads.push_back(ReadKind::end);
+        break;
+      }
+      case 8:  // a field too long for a number, now and then longer than the window
+        text += std::string(pick(40) == 0 ? 10'000 + pick(10'000) : kMaxNumberField - 1 + pick(4), '7') + "\r\n";
+        reads.push_back(ReadKind::number);
+        break;
+      case 9:
+        text += "1.5.2 abc\r\n";
+        reads.push_back(ReadKind::single);
+        reads.push_back(ReadKind::number);
+        break;
+      case 10:  // digits beyond the quick way's, and exponents of every width
+        text += " 123456789012345678901234.5e-3 \r\n 1d+300 \r\n-2.5E-320\r\n";
+        reads.insert(reads.end(), {ReadKind::number, ReadKind::number, ReadKind::number});
+        break;
+      default:
+        reads.push_back(static_cast<ReadKind>(pick(5)));
+        break;
+    }
+  }
+  test::TempFolder folder;
+  test::write_file("TEST.0", text);
+  DataReader whole("TEST.0", text.size() + 1);
+  DataReader windowed("TEST.0", kSmallestWindow);
+  int failures = 0;
+  for (std::size_t i = 0; i < reads.size(); ++i) {
+    const ReadOutcome expected = read_once(whole, reads[i]);
+    failures += expected.what.rfind("failure", 0) == 0;
+    ASSERT_EQ(read_once(windowed, reads[i]).what, expected.what) << "read " << i << " of " << reads.size();
+  }
+  // To the end of the file and beyond it.
+  for (int i = 0; i < 20; ++i) {
+    const auto kind = static_cast<ReadKind>(i % 5);
+    ASSERT_EQ(read_once(windowed, kind).what, read_once(whole, kind).what) << "past the end, read " << i;
+  }
+  EXPECT_TRUE(whole.at_end());
+  // Most reads give values; enough fail to hold the failures of both readers against each other.
+  EXPECT_GT(reads.size(), 3'000u);
+  EXPECT_GT(failures, 100);
+  EXPECT_LT(failures, static_cast<int>(reads.size()) / 2);
+}
+
+// A field that ends just before, at or just after the end of the window the reader holds: after
+// a first value, blanks of every length about as long as the reader looks ahead (the longest
+// line) and about as long as its window, then a value of every form.
+TEST(data_reader, a_field_at_every_place_of_the_window) {
+  test::TempFolder folder;
+  const std::string fields[] = {"413.8733551975120", "-1.711837640955127D-02", "123456789012345678901234"};
+  std::vector<std::size_t> lengths;
+  for (std::size_t blanks = kMaxLine - 50; blanks < kMaxLine + 250; ++blanks) lengths.push_back(blanks);
+  for (std::size_t blanks = kSmallestWindow - 300; blanks < kSmallestWindow + 100; ++blanks) lengths.push_back(blanks);
+  for (const std::size_t blanks : lengths) {
+    for (const std::string& field : fields) {
+      test::write_file("TEST.0", " 1 \r\n" + std::string(blanks, ' ') + field + " \r\n 2 \r\n");
+      DataReader reader("TEST.0", kSmallestWindow);
+      ASSERT_EQ(reader.read_number(), 1) << blanks;
+      ASSERT_EQ(reader.read_number(), *parse_number(field)) << blanks << " blanks before " << field;
+      ASSERT_EQ(reader.read_integer(), 2) << blanks;
+      ASSERT_TRUE(reader.at_end()) << blanks;
+    }
+  }
+}
+
 // Only regular files of a sensible size are read: a FIFO would wait for a writer for ever, and
 // a device such as /dev/zero never ends.
 TEST(data_reader, refuses_what_is_not_a_data_file) {
@@ -408,24 +541,63 @@ TEST(data_writer, failing_write_leaves_the_old_file_and_no_temporary) {
       }
       return !c.as_ordinary_user || become_ordinary_user();
     };
-    const std::string failure = failure_in_child(prepare_child, [&] {
-      DataWriter writer(c.target);
-      for (int i = 0; i < 2000; ++i) writer.write_number(i * 0.001);
-      writer.commit();
-    });
-    fs::permissions(folder.path(), fs::perms(0755));  // so that the folder can be removed
-    if (failure == kCannotPrepare) {
-      not_tried.push_back(c.label);
-      continue;
+    // Within one window the file is written on commit; a larger one a window at a time, and
+    // the failure of its first write is raised on commit all the same.
+    for (const int numbers : {2000, 40'000}) {
+      const std::string failure = failure_in_child(prepare_child, [&] {
+        DataWriter writer(c.target);
+        for (int i = 0; i < numbers; ++i) writer.write_number(i * 0.001);
+        writer.commit();
+      });
+      if (failure == kCannotPrepare) {
+        not_tried.push_back(c.label);
+        break;
+      }
+      EXPECT_EQ(failure, std::string(c.target) + ": " + std::strerror(c.error)) << c.label << ", " << numbers;
+      EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label << ", " << numbers;
     }
-    EXPECT_EQ(failure, std::string(c.target) + ": " + std::strerror(c.error)) << c.label;
-    EXPECT_EQ(changes(before, files_in(folder.path())), "") << c.label;
+    fs::permissions(folder.path(), fs::perms(0755));  // so that the folder can be removed
   }
   if (!not_tried.empty()) {
     std::string labels;
     for (const auto& label : not_tried) labels += " [" + label + "]";
     GTEST_SKIP() << "cannot become an ordinary user here:" << labels;
   }
+}
+
+// A file of many windows: the same bytes as the number forms and lines give one after the other,
+// also for a line longer than the window; the old file stays until commit(), and a writer that
+// goes without commit() leaves it and no temporary.
+TEST(data_writer, a_file_of_many_windows) {
+  test::TempFolder folder;
+  test::write_file("TEST.lin", " old \r\n");
+  std::string expected;
+  {
+    DataWriter writer("TEST.lin");
+    for (int i = 0; i < 30'000; ++i) {
+      const double value = (i - 15'000) * 0.123456789;
+      writer.write_number(value);
+      expected += general_form(value) + "\r\n";
+      if (i == 10'000) {
+        const std::string long_line(3 * kFileWindow + 7, 'n');
+        writer.write_line(long_line);
+        expected += long_line + "\r\n";
+      }
+    }
+    writer.write_number(static_cast<float>(2.5));
+    expected += general_form(2.5f) + "\r\n";
+    EXPECT_EQ(test::read_file("TEST.lin"), " old \r\n");
+    writer.commit();
+  }
+  EXPECT_GT(expected.size(), 10 * kFileWindow);
+  EXPECT_EQ(test::read_file("TEST.lin"), expected);
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.lin"});
+  {
+    DataWriter abandoned("TEST.lin");
+    for (int i = 0; i < 30'000; ++i) abandoned.write_number(i * 0.5);
+  }
+  EXPECT_EQ(test::read_file("TEST.lin"), expected);
+  EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"TEST.lin"});
 }
 
 // The write protection is the file's: an ordinary user replaces a file of its own.
