@@ -4,10 +4,11 @@
 // its own work: krv2 reads the hand-over file, the info file and the six Hamiltonian sub-block
 // files and replaces those with their result content; krv3 reads the parameter file and the
 // eight sub-block files and writes the line file; krv4 reads the parameter, info and line files
-// and waits for one key. Each hands over to the next by exec, found beside its own executable,
-// and each file is replaced as the data-file writer replaces it (a temporary in the folder,
-// exchanged with the old file, which is then removed). The bytes written are those the real
-// chain wrote, taken from the folder FLOOR_FILES names; reading them there is part of the floor.
+// and waits for one key. Each hands over to the next by exec, found beside its own executable;
+// each file is read through a window of 32 KiB and replaced as the data-file writer replaces it
+// (a window at a time into a temporary in the folder, exchanged with the old file, which is then
+// removed). The bytes written are those the real chain wrote, taken from the folder FLOOR_FILES
+// names; reading them there is part of the floor.
 #define _GNU_SOURCE
 #include <fcntl.h>
 #include <libgen.h>
@@ -17,46 +18,52 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static char* whole_file(const char* name, size_t* size) {
+/// The window every file is read through and written from, as the data-file reader and writer
+/// do: one buffer of the same size, whose pages are faulted in once.
+static char window[32 << 10];
+
+static int open_or_exit(const char* name) {
   int fd = open(name, O_RDONLY);
   if (fd < 0) {
     perror(name);
     exit(1);
   }
-  struct stat status;
-  if (fstat(fd, &status) != 0) exit(1);
-  char* bytes = malloc((size_t)status.st_size + 1);
-  size_t done = 0;
-  for (;;) {
-    ssize_t count = read(fd, bytes + done, (size_t)status.st_size + 1 - done);
-    if (count <= 0) break;
-    done += (size_t)count;
-  }
-  close(fd);
-  *size = done;
-  return bytes;
+  return fd;
 }
 
 static void read_file(const char* name) {
-  size_t size;
-  free(whole_file(name, &size));
+  int fd = open_or_exit(name);
+  struct stat status;
+  if (fstat(fd, &status) != 0) exit(1);
+  for (;;) {
+    ssize_t count = read(fd, window, sizeof window);
+    if (count < 0) exit(1);
+    if ((size_t)count < sizeof window) break;  // a short read: the file's end
+  }
+  close(fd);
 }
 
-/// The file `name` replaced by the bytes of the file of that name in FLOOR_FILES.
+/// The file `name` replaced by the bytes of the file of that name in FLOOR_FILES, a window at a
+/// time.
 static void replace_file(const char* name) {
   char source[4096];
   snprintf(source, sizeof source, "%s/%s", getenv("FLOOR_FILES"), name);
-  size_t size;
-  char* bytes = whole_file(source, &size);
+  int from = open_or_exit(source);
   char temporary[] = "./.krvXXXXXX";
   int fd = mkstemp(temporary);
-  if (fd < 0 || write(fd, bytes, size) != (ssize_t)size || fchmod(fd, 0644) != 0 || close(fd) != 0) exit(1);
+  if (fd < 0) exit(1);
+  for (;;) {
+    ssize_t count = read(from, window, sizeof window);
+    if (count < 0 || write(fd, window, (size_t)count) != count) exit(1);
+    if ((size_t)count < sizeof window) break;
+  }
+  close(from);
+  if (fchmod(fd, 0644) != 0 || close(fd) != 0) exit(1);
   if (renameat2(AT_FDCWD, temporary, AT_FDCWD, name, RENAME_EXCHANGE) == 0) {
     unlink(temporary);
   } else if (rename(temporary, name) != 0) {
     exit(1);
   }
-  free(bytes);
 }
 
 static void hand_over_to(const char* program) {
