@@ -317,6 +317,7 @@ template <typename Real>
   const char* const data = text.data();
   const std::size_t size = text.size();
   start = position;
+  if (start < size && data[start] == ' ') ++start;  // the blank before a positive value, as written
   while (start < size && is_field_end(data[start])) ++start;
   if (!complete && size - start < kQuickRoom) return false;
   DecimalField field;
@@ -337,6 +338,11 @@ template <typename Real>
 /// After a number within the window: its blanks and one line end (CR LF, LF or a lone CR), or
 /// one comma; false (position unchanged) where the window ends before that is known.
 [[gnu::always_inline]] inline bool quick_field_end(std::string_view text, bool complete, std::size_t& position) {
+  // The writer's own ending first: one blank, CR, LF.
+  if (text.size() - position >= 3 && std::memcmp(text.data() + position, " \r\n", 3) == 0) {
+    position += 3;
+    return true;
+  }
   std::size_t p = position;
   while (p < text.size() && is_blank(text[p])) ++p;
   if (p + 1 >= text.size() && !complete) return false;

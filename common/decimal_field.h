@@ -149,7 +149,8 @@ inline bool scan_decimal(const char* const text, const char* const begin, const 
     }
     const int count = integer + fraction;
     // Each run of digits is read as the 16 characters that end with it, all within the text.
-    if (count == 0 || count > d::kMostDigits || integer > 16 || fraction > 16) {
+    // Between 1 and kMostDigits digits, at most 16 on either side of the point.
+    if (static_cast<unsigned>(count - 1) >= static_cast<unsigned>(d::kMostDigits) || (integer | fraction) > 16) {
       return d::scan_decimal_carefully(begin, end, field);
     }
     field.negative = *begin == '-';
@@ -205,14 +206,16 @@ inline bool exact_single(const DecimalField& field, float& value) {
   const auto mantissa = static_cast<double>(field.mantissa);
   const double near = field.power >= 0 ? mantissa * d::kDoublePowers[static_cast<std::size_t>(field.power)]
                                        : mantissa * d::kNegativePowers[static_cast<std::size_t>(-field.power)];
-  constexpr double kSmallest = 0x1p-126;                   // the smallest normal float
-  constexpr double kLargest = 0x1.fffffep127;               // the largest float
+  // near is positive: its bits order as its values, so that one comparison of the bits tells
+  // whether it lies between the smallest normal float and the largest float.
+  constexpr std::uint64_t kSmallest = std::bit_cast<std::uint64_t>(0x1p-126);      // the smallest normal float
+  constexpr std::uint64_t kLargest = std::bit_cast<std::uint64_t>(0x1.fffffep127);  // the largest float
   constexpr std::uint64_t kDroppedBits = (std::uint64_t{1} << 29) - 1;
   constexpr std::uint64_t kHalfWay = std::uint64_t{1} << 28;
-  const std::uint64_t dropped = std::bit_cast<std::uint64_t>(near) & kDroppedBits;
-  if (near < kSmallest || near > kLargest || (dropped > kHalfWay ? dropped - kHalfWay : kHalfWay - dropped) <= 16) {
-    return d::near_single(field, value);
-  }
+  const auto bits = std::bit_cast<std::uint64_t>(near);
+  const std::uint64_t dropped = bits & kDroppedBits;
+  // Within sixteen units of the half-way point: dropped - kHalfWay + 16 in 0 .. 32, unsigned.
+  if (bits - kSmallest > kLargest - kSmallest || dropped - kHalfWay + 16 <= 32) return d::near_single(field, value);
   const auto magnitude = static_cast<float>(near);
   value = field.negative ? -magnitude : magnitude;
   return true;

@@ -97,7 +97,8 @@ char* layout(const Decimal& decimal, int significant, char exponent_letter, char
 /// the last of the `count` significant ones): the same text as fixed_notation() and
 /// exponent_notation() give, put together in the register and stored whole, so that no digit is
 /// read back from memory. Stores may reach 33 characters from `out`; returns the end of the text.
-char* register_notation(__m128i digits, int count, int exponent, int significant, char exponent_letter, char* out) {
+[[gnu::always_inline]] inline char* register_notation(__m128i digits, int count, int exponent, int significant,
+                                                   char exponent_letter, char* out) {
   // The characters with a point after the first `point` digits: those before it as they are,
   // the point, then the digits moved up by one place. The sixteenth digit goes one beyond the
   // vector: a first store one place up leaves it there.
