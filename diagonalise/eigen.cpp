@@ -345,6 +345,39 @@ void back_transform(int m, const BlockMatrix& a, BlockVector& v) {
   for (int r = m - 2; r >= 1; --r) reflect(m, a, r, v);
 }
 
+/// back_transform() of four vectors side by side: each vector takes the same operations in the
+/// same order as on its own, but the sums of different vectors, each a chain of dependent
+/// additions, no longer wait for one another.
+void back_transform_four(int m, const BlockMatrix& a, BlockVector& v0, BlockVector& v1, BlockVector& v2,
+                         BlockVector& v3) {
+  for (int r = m - 2; r >= 1; --r) {
+    const double h = a[r][r];
+    if (h == 0) continue;
+    double s0 = 0;
+    double s1 = 0;
+    double s2 = 0;
+    double s3 = 0;
+    for (int t = r + 1; t <= m; ++t) {
+      const double x = a[r][t];
+      s0 += x * v0[t];
+      s1 += x * v1[t];
+      s2 += x * v2[t];
+      s3 += x * v3[t];
+    }
+    const double g0 = -s0 / h;
+    const double g1 = -s1 / h;
+    const double g2 = -s2 / h;
+    const double g3 = -s3 / h;
+    for (int t = r + 1; t <= m; ++t) {
+      const double x = a[r][t];
+      v0[t] = v0[t] + x * g0;
+      v1[t] = v1[t] + x * g1;
+      v2[t] = v2[t] + x * g2;
+      v3[t] = v3[t] + x * g3;
+    }
+  }
+}
+
 /// Takes v from A's basis to T's: the reflections, first one first.
 void forward_transform(int m, const BlockMatrix& a, BlockVector& v) {
   for (int r = 1; r <= m - 2; ++r) reflect(m, a, r, v);
@@ -423,14 +456,14 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
   // The start vectors run through epsilon times the fractional parts of k x phi, k = 1, 2, ...
   // across all vectors of the call, so that no two start vectors are alike.
   const double delta = kEpsilon * phi;
+  // Each vector's inverse iteration and back-transformation depend on its own eigenvalue and
+  // start vector alone, and nothing in them shows or fails: they are done for all vectors first,
+  // the back-transformations four at a time. What depends on the earlier vectors, and what
+  // shows, follows vector by vector as before.
   double u = 0;
-  int cluster_start = 1;
   for (int j = 1; j <= m; ++j) {
-    const double lambda = d[j];
-    progress.eigenvector(j);
-
     BlockVector& v = work.vectors[j];
-    set_up_shifted(m, lambda, work);
+    set_up_shifted(m, d[j], work);
     for (int i = 1; i <= m; ++i) {
       u = u + delta;
       if (u >= kEpsilon) u = u - kEpsilon;
@@ -438,11 +471,21 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
     }
     factorise_shifted(m, tol, work);
     inverse_iteration(m, s4, work, v);
-    if (m >= 3) back_transform(m, a, v);
+  }
+  if (m >= 3) {
+    BlockMatrix& vectors = work.vectors;
+    int j = 1;
+    for (; j + 3 <= m; j += 4) back_transform_four(m, a, vectors[j], vectors[j + 1], vectors[j + 2], vectors[j + 3]);
+    for (; j <= m; ++j) back_transform(m, a, vectors[j]);
+  }
 
+  int cluster_start = 1;
+  for (int j = 1; j <= m; ++j) {
+    progress.eigenvector(j);
+    BlockVector& v = work.vectors[j];
     while (cluster_start < j && std::fabs(d[cluster_start] - d[j]) >= sep) ++cluster_start;
     if (orthogonalise(m, work.vectors, cluster_start, j, v) < kKeptLimit) {
-      replace_cancelled_vector(m, a, lambda, norm, cluster_start, j, s4, work, v);
+      replace_cancelled_vector(m, a, d[j], norm, cluster_start, j, s4, work, v);
     }
     normalise(m, v);
     require_finite(v, 1, m, [j] { return "eigenvector " + std::to_string(j); });
