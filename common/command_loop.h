@@ -27,9 +27,9 @@ namespace krv {
 enum class TrapOpening { empty_line_and_beep, cleared_screen };
 
 /// A program's fixed trap text. The trap reports no reason on the screen; the reason goes to
-/// standard error as one line. Files a failing command had open need no closing here: the data
-/// files are read whole and written whole, and their readers and writers close them as the
-/// failure unwinds.
+/// standard error as one line. Files a failing command had open need no closing here: the
+/// readers and writers of the data files close them as the failure unwinds, and a writer's
+/// temporary file goes with it, so that the old file stays whole.
 struct ErrorTrap {
   std::span<const std::string_view> lines;
   TrapOpening opening = TrapOpening::empty_line_and_beep;

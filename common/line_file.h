@@ -71,8 +71,8 @@ using LineTable = LineTableOf<double>;
 /// the target precision, or a sum of intensities beyond it, is refused through a Failure.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(const std::string& file_name, int count);
-/// The same from a file already opened (and read whole) by `in`, for a program that shows the
-/// file's name between opening and reading it.
+/// The same from a file already opened (its first window read) by `in`, for a program that shows
+/// the file's name between opening and reading it.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(DataReader& in, int count);
 

@@ -79,8 +79,8 @@ float rounded_to_single(double value, const std::string& file_name) {
   return static_cast<float>(value);
 }
 
-/// The transitions of the line file. The file is opened (and read whole) before its "Reading in
-/// file " line is shown, so a missing line file shows none. Its values are read in double precision: the
+/// The transitions of the line file. The file is opened (and its first window read) before its
+/// "Reading in file " line is shown, so a missing line file shows none. Its values are read in double precision: the
 /// frequency is not used, so only the code and the intensity must fit single precision. A
 /// transition whose code names a level beyond NF could not be drawn between two levels and is
 /// refused.
