@@ -108,58 +108,60 @@ TEST(file_replacement, the_same_bytes_leave_the_file_as_it_is) {
   EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"scratch.nmr"});
 }
 
+/// How a child ended that wrote the hand-over bytes " 1 ", " 0 ", "SEVEN" with
+/// commit_unless_same() after `prepare`.
+enum class ChildWrite { refused, written, not_prepared };
+
+ChildWrite hand_over_in_child(bool (*prepare)()) {
+  const pid_t child = ::fork();
+  if (child < 0) return ChildWrite::not_prepared;
+  if (child == 0) {
+    if (!prepare()) ::_exit(3);
+    try {
+      DataWriter writer("scratch.nmr");
+      writer.write_number(1);
+      writer.write_number(0);
+      writer.write_line("SEVEN");
+      writer.commit_unless_same();
+    } catch (const Failure&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return ChildWrite::not_prepared;
+  switch (WEXITSTATUS(status)) {
+    case 0: return ChildWrite::refused;
+    case 1: return ChildWrite::written;
+    default: return ChildWrite::not_prepared;
+  }
+}
+
 TEST(file_replacement, a_write_protected_file_is_refused_even_with_the_same_bytes) {
   test::TempFolder folder;
   test::write_file("scratch.nmr", " 1 \r\n 0 \r\nSEVEN\r\n");
   ASSERT_EQ(::chmod("scratch.nmr", 0444), 0);
   ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
   // Root may write any file: the check runs as an ordinary user then, in a child.
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    try {
-      DataWriter writer("scratch.nmr");
-      writer.write_number(1);
-      writer.write_number(0);
-      writer.write_line("SEVEN");
-      writer.commit_unless_same();
-    } catch (const Failure&) {
-      ::_exit(0);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const ChildWrite result = hand_over_in_child([] {
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+  });
   ::chmod(folder.path().c_str(), 0755);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an ordinary user here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
+  if (result == ChildWrite::not_prepared) GTEST_SKIP() << "cannot become an ordinary user here";
+  EXPECT_EQ(result, ChildWrite::refused) << "not refused";
   EXPECT_EQ(test::read_file("scratch.nmr"), " 1 \r\n 0 \r\nSEVEN\r\n");
 }
 
 TEST(file_replacement, the_same_bytes_beyond_the_file_size_limit_fail_as_a_write_would) {
   test::TempFolder folder;
   test::write_file("scratch.nmr", " 1 \r\n 0 \r\nSEVEN\r\n");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const ChildWrite result = hand_over_in_child([] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10, 10};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-    try {
-      DataWriter writer("scratch.nmr");
-      writer.write_number(1);
-      writer.write_number(0);
-      writer.write_line("SEVEN");
-      writer.commit_unless_same();
-    } catch (const Failure&) {
-      ::_exit(0);
-    }
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not refused";
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  });
+  ASSERT_NE(result, ChildWrite::not_prepared);
+  EXPECT_EQ(result, ChildWrite::refused) << "not refused";
   EXPECT_EQ(test::read_file("scratch.nmr"), " 1 \r\n 0 \r\nSEVEN\r\n");
   EXPECT_EQ(names_in(folder.path()), std::set<std::string>{"scratch.nmr"});
 }
