@@ -1,0 +1,41 @@
+// calculation.h -- the spectrum of a spin system in one call: the engine's front door
+//
+// Components     the groups of spins that couplings connect, directly or through others
+// solve_system() every sub-block of one connected system diagonalised
+// lines_of()     every transition of a solved system
+// calculate()    the line list of any spin system: each connected group solved on its own
+//
+// The engine knows no console, no file and no dialogue; what it cannot do it raises as a Failure.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "spin_system.h"
+
+namespace krv::calculation {
+
+/// Spins that no non-zero coupling joins, directly or through others, fall into separate groups;
+/// each group's spins in increasing order, groups ordered by their first spin.
+std::vector<std::vector<int>> connected_groups(const SpinSystem& system);
+
+/// The spin system of one group: its spins in the group's order, their couplings.
+SpinSystem subsystem(const SpinSystem& system, const std::vector<int>& spins);
+
+/// Every sub-block of `system` (taken as one, connected or not) built and diagonalised: the
+/// suite's own solver where a sub-block fits the suite's files, the fastest exact one beyond.
+EigenSystem solve_system(const SpinSystem& system);
+
+/// Every transition between neighbouring sub-blocks of a solved system, in the line file's order
+/// (sub-block pair by pair, lower state by lower state, upper state by upper state).
+std::vector<Line> lines_of(const EigenSystem& solved, int component = 0);
+
+/// A whole spin system: each connected group solved on its own.
+struct Calculation {
+  std::vector<std::vector<int>> groups;  // connected_groups()
+  std::vector<EigenSystem> solved;       // one per group
+  std::vector<Line> lines;               // every group's lines, group after group
+};
+Calculation calculate(const SpinSystem& system);
+
+}  // namespace krv::calculation
