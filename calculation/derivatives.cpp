@@ -31,32 +31,51 @@
 namespace krv::calculation {
 namespace {
 
-/// A dense row-major matrix of the sizes of one sub-block or one pair of sub-blocks.
+/// A dense row-major matrix of the sizes of one sub-block or one pair of sub-blocks. Its rows are
+/// padded with zeros to a multiple of the product's column strip.
+constexpr int kStrip = 8;
+
 struct Matrix {
   int rows = 0;
   int cols = 0;
+  int stride = 0;
   std::vector<double> data;
 
   void resize(int r, int c) {
     rows = r;
     cols = c;
-    data.assign(static_cast<std::size_t>(r) * c, 0.0);
+    stride = (c + kStrip - 1) / kStrip * kStrip;
+    data.assign(static_cast<std::size_t>(r) * stride, 0.0);
   }
-  double* row(int i) { return data.data() + static_cast<std::size_t>(i) * cols; }
-  const double* row(int i) const { return data.data() + static_cast<std::size_t>(i) * cols; }
+  double* row(int i) { return data.data() + static_cast<std::size_t>(i) * stride; }
+  const double* row(int i) const { return data.data() + static_cast<std::size_t>(i) * stride; }
   double operator()(int i, int j) const { return row(i)[j]; }
 };
 
-/// c += factor * a b, row by row, so that the innermost loop runs along contiguous rows.
+/// c += factor * a b. Two rows of c and a strip of kStrip columns are summed in registers over
+/// the whole inner dimension, so that each element of b is loaded once per two rows.
 void add_product(const Matrix& a, const Matrix& b, double factor, Matrix& c) {
-  for (int i = 0; i < a.rows; ++i) {
-    double* out = c.row(i);
-    const double* left = a.row(i);
-    for (int k = 0; k < a.cols; ++k) {
-      const double f = factor * left[k];
-      if (f == 0) continue;
-      const double* right = b.row(k);
-      for (int j = 0; j < b.cols; ++j) out[j] += f * right[j];
+  for (int i = 0; i < a.rows; i += 2) {
+    const bool two = i + 1 < a.rows;
+    const double* a0 = a.row(i);
+    const double* a1 = two ? a.row(i + 1) : a0;
+    for (int j = 0; j < b.cols; j += kStrip) {
+      double s0[kStrip] = {};
+      double s1[kStrip] = {};
+      for (int k = 0; k < a.cols; ++k) {
+        const double* r = b.row(k) + j;
+        const double f0 = a0[k];
+        const double f1 = a1[k];
+        for (int w = 0; w < kStrip; ++w) {
+          s0[w] += f0 * r[w];
+          s1[w] += f1 * r[w];
+        }
+      }
+      double* c0 = c.row(i) + j;
+      for (int w = 0; w < kStrip; ++w) c0[w] += factor * s0[w];
+      if (!two) continue;
+      double* c1 = c.row(i + 1) + j;
+      for (int w = 0; w < kStrip; ++w) c1[w] += factor * s1[w];
     }
   }
 }
@@ -87,9 +106,11 @@ struct SubBlockWork {
   Matrix vt;                     // vt(a, j) = v(j, a)
   std::vector<int> group_begin;  // the degenerate group of state i: [group_begin[i], group_end[i])
   std::vector<int> group_end;
+  Matrix inverse_gap;            // 1 / (E_i - E_j) at (j, i); 0 within the tolerance
   Matrix d;                      // V dH/dp V^T of the current parameter
   Matrix mixing;                 // M of the current parameter
-  Matrix scratch;                // dH/dp V^T
+  Matrix terms;                  // the vectors whose outer products make up D, one per row
+  Matrix terms_t;                // and one per column
   bool needed = false;
 };
 
@@ -102,6 +123,7 @@ struct PairWork {
 
 BasisPattern spin_bit(int n, int s) { return BasisPattern{1} << (n - 1 - s); }
 
+/// The degenerate groups of a sub-block and the energy gaps of the mixing outside them.
 void find_degenerate_groups(SubBlockWork& block, double tolerance) {
   const std::vector<double>& energy = block.states->energy;
   const int m = block.states->size();
@@ -116,6 +138,15 @@ void find_degenerate_groups(SubBlockWork& block, double tolerance) {
     }
     first = end;
   }
+  block.inverse_gap.resize(m, m);
+  for (int j = 0; j < m; ++j) {
+    double* out = block.inverse_gap.row(j);
+    for (int i = 0; i < m; ++i) {
+      const bool apart = i < block.group_begin[j] || i >= block.group_end[j];
+      // Equal energies out of order would be a group too: never a division by a vanishing gap.
+      if (apart && std::fabs(energy[i] - energy[j]) > tolerance) out[i] = 1 / (energy[i] - energy[j]);
+    }
+  }
 }
 
 void prepare(SubBlockWork& block, const SubBlockStates& states) {
@@ -123,7 +154,7 @@ void prepare(SubBlockWork& block, const SubBlockStates& states) {
   block.index = FunctionIndex(states.functions);
   const int m = states.size();
   block.v.resize(m, m);
-  block.v.data = states.vectors;
+  for (int j = 0; j < m; ++j) std::copy_n(states.vectors.data() + static_cast<std::size_t>(j) * m, m, block.v.row(j));
   block.vt.resize(m, m);
   for (int j = 0; j < m; ++j) {
     for (int a = 0; a < m; ++a) block.vt.row(a)[j] = states.component(j, a);
@@ -152,42 +183,66 @@ void compute_moments(const SubBlockWork& lower, const SubBlockWork& upper, int n
   add_product(lower.v, flipped, 1.0, pair.moment);
 }
 
-/// D and M of one sub-block for one parameter. dH/dp V^T is formed row by row from the sparse
-/// operator: a diagonal, and for a coupling 1/2 between the functions that exchange spins s and t.
+/// D and M of one sub-block for one parameter. With x_a the components of every eigenvector on
+/// basis function a (a column of V), the rows of V being orthonormal make sum over a of x_a x_a^T
+/// the identity, so that D needs only the functions where dH/dp differs from a multiple of it:
+///   shift of s:      D = 1/2 - sum over functions with s beta of x_a x_a^T
+///                      (or -1/2 + the sum over those with s alpha, whichever are fewer);
+///   coupling J(s,t): D = 1/4 - 1/2 sum over pairs a, b that exchange s and t of (x_a - x_b)(x_a - x_b)^T,
+/// since such a pair's part of I(s).I(t) is -1/4 on the diagonal and 1/2 between them.
 void compute_mixing(SubBlockWork& block, const Parameter& p, int n) {
   const SubBlockStates& states = *block.states;
   const int m = states.size();
-  block.scratch.resize(m, m);
-  const bool coupling = p.kind == Parameter::Kind::coupling;
   const BasisPattern bs = spin_bit(n, p.s);
-  const BasisPattern bt = coupling ? spin_bit(n, p.t) : 0;
-  for (int a = 0; a < m; ++a) {
-    const BasisPattern f = states.functions[a];
-    const double ms = f & bs ? -0.5 : 0.5;
-    double* out = block.scratch.row(a);
-    const double* in = block.vt.row(a);
-    if (!coupling) {
-      for (int j = 0; j < m; ++j) out[j] = ms * in[j];
-      continue;
+  std::vector<int> first, second;  // a term's function, and for a coupling its partner
+  double identity = 0;
+  double factor = 0;
+  if (p.kind == Parameter::Kind::shift) {
+    const auto beta_count = std::count_if(states.functions.begin(), states.functions.end(),
+                                          [bs](BasisPattern f) { return (f & bs) != 0; });
+    const bool by_beta = 2 * beta_count <= m;
+    for (int a = 0; a < m; ++a) {
+      if (((states.functions[a] & bs) != 0) == by_beta) first.push_back(a);
     }
-    const double mt = f & bt ? -0.5 : 0.5;
-    for (int j = 0; j < m; ++j) out[j] = ms * mt * in[j];
-    if (ms == mt) continue;
-    const int partner = block.index[f ^ (bs | bt)];
-    if (partner < 0) continue;
-    const double* exchanged = block.vt.row(partner);
-    for (int j = 0; j < m; ++j) out[j] += 0.5 * exchanged[j];
+    identity = by_beta ? 0.5 : -0.5;
+    factor = by_beta ? -1.0 : 1.0;
+  } else {
+    const BasisPattern bt = spin_bit(n, p.t);
+    for (int a = 0; a < m; ++a) {
+      const BasisPattern f = states.functions[a];
+      if ((f & bs) == 0 || (f & bt) != 0) continue;  // each pair once: from its function with s beta
+      const int b = block.index[f ^ (bs | bt)];
+      if (b < 0) continue;
+      first.push_back(a);
+      second.push_back(b);
+    }
+    identity = 0.25;
+    factor = -0.5;
+  }
+  const int r = static_cast<int>(first.size());
+  block.terms.resize(r, m);
+  block.terms_t.resize(m, r);
+  for (int q = 0; q < r; ++q) {
+    double* out = block.terms.row(q);
+    const double* x = block.vt.row(first[q]);
+    if (second.empty()) {
+      std::copy_n(x, m, out);
+    } else {
+      const double* y = block.vt.row(second[q]);
+      for (int i = 0; i < m; ++i) out[i] = x[i] - y[i];
+    }
+    for (int i = 0; i < m; ++i) block.terms_t.row(i)[q] = out[i];
   }
   block.d.resize(m, m);
-  add_product(block.v, block.scratch, 1.0, block.d);
+  for (int i = 0; i < m; ++i) block.d.row(i)[i] = identity;
+  add_product(block.terms_t, block.terms, factor, block.d);
 
   block.mixing.resize(m, m);
   for (int j = 0; j < m; ++j) {
+    const double* d = block.d.row(j);
+    const double* gap = block.inverse_gap.row(j);
     double* out = block.mixing.row(j);
-    for (int i = 0; i < m; ++i) {
-      if (i >= block.group_begin[j] && i < block.group_end[j]) continue;  // inside j's group: left out
-      out[i] = block.d(j, i) / (states.energy[i] - states.energy[j]);
-    }
+    for (int i = 0; i < m; ++i) out[i] = d[i] * gap[i];
   }
 }
 
