@@ -15,9 +15,11 @@
 // group of sub-block k fall at one frequency, as one line of their summed intensity. Inside a
 // group the mixing is left out (it would divide by the vanishing energy difference, and it only
 // turns the group's basis, which leaves the summed intensity as it is); the mixing with the other
-// states moves the group's space, and with it the summed intensity, exactly. Every line of such a
-// cluster gets the frequency derivative of the cluster's intensity-weighted centre, which is the
-// first-order motion of the spectrum (of a cluster without intensity, the plain mean).
+// states moves the group's space, and with it the summed intensity, exactly; a single line's share
+// of it depends on the basis the solver chose. Every line of such a cluster gets the frequency
+// derivative of the cluster's intensity-weighted centre, which is the first-order motion of the
+// spectrum (of a cluster without intensity, the plain mean). Both are linear in dH/dp, so that
+// the derivatives by parameters that share one value add up to the derivative by that value.
 #include "derivatives.h"
 
 #include <algorithm>
