@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -249,6 +250,65 @@ TEST(line_derivatives, central_differences_of_systems_with_degenerate_states) {
     const Checked checked = expect_central_differences(system);
     EXPECT_GT(checked.clusters, 0) << system.name << " has no degenerate states: the test shows nothing";
   }
+}
+
+// Moving every shift by the same amount adds a multiple of Fz, which is the same on a whole
+// sub-block: every line moves by that amount and keeps its intensity, whatever the orthonormal
+// eigenvectors. Random ones of nine spins take sub-blocks of 126 functions, beyond the suite's 35.
+TEST(line_derivatives, all_shifts_together_move_every_line_by_as_much_in_large_sub_blocks) {
+  const int n = 9;
+  std::mt19937 random(17);
+  std::normal_distribution<double> normal;
+  const auto patterns = test::sub_block_patterns(n);
+  EigenSystem solved{n, {}};
+  std::vector<Line> lines;
+  int first_state = 1;
+  for (int k = 0; k <= n; ++k) {
+    SubBlockStates block;
+    block.beta_count = k;
+    block.first_state = first_state;
+    block.functions.assign(patterns[k].begin(), patterns[k].end());
+    const int m = block.size();
+    block.vectors.resize(static_cast<std::size_t>(m) * m);
+    for (int j = 0; j < m; ++j) {  // Gram-Schmidt on random vectors
+      double* v = block.vectors.data() + static_cast<std::size_t>(j) * m;
+      for (int a = 0; a < m; ++a) v[a] = normal(random);
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < j; ++i) {
+          const double* w = block.vectors.data() + static_cast<std::size_t>(i) * m;
+          double overlap = 0;
+          for (int a = 0; a < m; ++a) overlap += v[a] * w[a];
+          for (int a = 0; a < m; ++a) v[a] -= overlap * w[a];
+        }
+      }
+      double norm = 0;
+      for (int a = 0; a < m; ++a) norm += v[a] * v[a];
+      for (int a = 0; a < m; ++a) v[a] /= std::sqrt(norm);
+      block.energy.push_back(450.0 * (n / 2.0 - k) - 1.7 * j);
+    }
+    if (k > 0) {
+      for (int l = 0; l < solved.sub_blocks[k - 1].size(); ++l) {
+        for (int u = 0; u < m; ++u) lines.push_back({0, 0, first_state + u, solved.sub_blocks[k - 1].first_state + l, 0, k});
+      }
+    }
+    first_state += m;
+    solved.sub_blocks.push_back(std::move(block));
+  }
+  std::vector<Parameter> shifts;
+  for (int s = 0; s < n; ++s) shifts.push_back({Parameter::Kind::shift, s, 0});
+  const LineDerivatives d = line_derivatives(solved, lines, shifts);
+
+  int off = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    double frequency = 0, intensity = 0, largest = 0;
+    for (int s = 0; s < n; ++s) {
+      frequency += d.frequency[i * n + s];
+      intensity += d.intensity[i * n + s];
+      largest = std::max(largest, std::fabs(d.intensity[i * n + s]));
+    }
+    if (std::fabs(frequency - 1) > 1e-12 || std::fabs(intensity) > 1e-12 * std::max(largest, 1e-3)) ++off;
+  }
+  EXPECT_EQ(off, 0) << "of " << lines.size() << " lines";
 }
 
 TEST(line_derivatives, one_spin_moves_with_its_shift_alone) {
