@@ -1,6 +1,10 @@
 // koriven.cpp -- KORIVEN: a fresh hand-over file, the banner, then KRV1
 #include "koriven.h"
 
+#include <unistd.h>
+
+#include "failure.h"
+
 namespace krv::launcher {
 
 namespace {
@@ -11,10 +15,21 @@ void launcher_pause(Console& console) {
   console.write_line();
 }
 
+/// The fresh hand-over file. Every program of the suite writes its files into the current
+/// folder, so a folder the user cannot write to is named as the cause, with the way out.
+void write_fresh_handover() {
+  try {
+    write_handover(Handover{0, 0, "null"});
+  } catch (const Failure& failure) {
+    if (::access(".", W_OK) == 0) throw;
+    throw Failure(std::string(failure.what()) + "; start koriven in a folder you can write to");
+  }
+}
+
 }  // namespace
 
 void run_launcher(Console& console, const Transfer& transfer) {
-  write_handover(Handover{0, 0, "null"});
+  write_fresh_handover();
 
   console.set_colours(14, 4);
   console.clear_screen();
