@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string>
+
 #include "failure.h"
 
 namespace krv::launcher {
@@ -26,6 +29,15 @@ void write_fresh_handover() {
   }
 }
 
+/// One line when the window is smaller than the text screen, whose 80 x 25 the programs' screens
+/// are laid out for.
+void warn_of_a_small_window(Console& console) {
+  const std::optional<WindowSize> window = console.window_size();
+  if (!window || (window->columns >= kScreenColumns && window->rows >= 25)) return;
+  console.write_line("The suite needs 80 x 25 characters; this window is " + std::to_string(window->columns) +
+                     " x " + std::to_string(window->rows) + ".");
+}
+
 }  // namespace
 
 void run_launcher(Console& console, const Transfer& transfer) {
@@ -33,6 +45,7 @@ void run_launcher(Console& console, const Transfer& transfer) {
 
   console.set_colours(14, 4);
   console.clear_screen();
+  warn_of_a_small_window(console);
   console.write_lines({"", "Program KORIVEN", ""});
   launcher_pause(console);
 

@@ -376,6 +376,36 @@ TEST(braille, an_empty_screen_is_blank_braille_and_no_room_gives_no_lines) {
   expect_size(braille_lines(screen, INT_MAX, INT_MAX), 50, 320);
 }
 
+TEST(ascii_view, two_dots_a_cell_and_every_pixel_visible_when_reduced) {
+  // Full size: a cell per pixel across, two pixel rows down.
+  struct Case {
+    int x, y;
+    std::size_t line, cell;
+    char shown;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0, '\''}, Case{0, 1, 0, 0, '.'}, Case{639, 199, 99, 639, '.'},
+                        Case{5, 10, 5, 5, '\''}}) {
+    GraphicsScreen screen;
+    screen.set_pixel(c.x, c.y);
+    const std::vector<std::string> lines = ascii_lines(screen, 700, 120);
+    ASSERT_EQ(lines.size(), 100u);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      ASSERT_EQ(lines[l].size(), 640u);
+      for (std::size_t k = 0; k < lines[l].size(); ++k) {
+        EXPECT_EQ(lines[l][k], l == c.line && k == c.cell ? c.shown : ' ') << c.x << "," << c.y << " at " << l << "," << k;
+      }
+    }
+  }
+  // Reduced to 80 x 24: a cell stands for 8 x 8 pixels, and both dots of a cell show as ':'.
+  GraphicsScreen screen;
+  screen.set_pixel(17, 9);
+  screen.set_pixel(16, 14);
+  const std::vector<std::string> lines = ascii_lines(screen, 80, 24);
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[1], std::string(2, ' ') + ":" + std::string(77, ' '));
+  EXPECT_TRUE(ascii_lines(screen, 0, 10).empty());
+}
+
 // ---- PNG picture ----
 
 using test::decode_png;
