@@ -40,6 +40,7 @@
 #include "console.h"
 #include "graphics_screen.h"
 #include "png_writer.h"
+#include "screen_font.h"
 #include "failure.h"
 #include "key_input.h"
 
@@ -284,7 +285,7 @@ class StreamConsole : public Console {
   std::string read_line() override {
     flush();
     if (terminal_in_) return edit_line();
-    std::string line = read_stream_line(input_);
+    std::string line = screen_text(read_stream_line(input_));
     write_line(line);  // the typed line as a person would see it on the screen
     flush();
     return line;
