@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "data_file.h"
 #include "info_file.h"
 #include "failure.h"
 #include "krv5.h"
@@ -36,26 +37,35 @@ void load_data_set(Krv5& krv5) {
   const std::string& name = krv5.data_set_name;
   DataSet data;
 
-  // Each file is read before its name is shown: a missing file ends in the trap first.
+  // Each file is opened before its progress line is shown and read after it: a missing file ends
+  // in the trap before its line, a damaged one after the line that names it.
   // Of the info file the spin count, the function count and the sub-block sizes are read.
-  const SingleInfoFile info = read_info_file<float>(info_file(name), InfoExtent::through_sizes);
-  console.write_lines({"", "Reading in file " + info_file(name)});
-  data.spin_count = info.spin_count;
-  data.block_size = info.block_size;
+  {
+    DataReader in(info_file(name));
+    console.write_lines({"", "Reading in file " + info_file(name)});
+    const SingleInfoFile info = read_info_file<float>(in, InfoExtent::through_sizes);
+    data.spin_count = info.spin_count;
+    data.block_size = info.block_size;
+  }
 
   // Of the parameter file only the spin count (not used) and the frequency are read.
-  const SingleParameterSet parameters =
-      read_parameter_file<float>(parameter_file(name), ParameterExtent::through_frequency);
-  console.write_lines({"", "Getting spectrometer frequency."});
-  data.spectrometer_mhz = parameters.spectrometer_mhz;
+  {
+    DataReader in(parameter_file(name));
+    console.write_lines({"", "Getting spectrometer frequency."});
+    data.spectrometer_mhz = read_parameter_file<float>(in, ParameterExtent::through_frequency).spectrometer_mhz;
+  }
 
   const auto sizes = std::span<const float>(data.block_size).first(static_cast<std::size_t>(data.spin_count) + 1);
   data.transition_count = transition_count(sizes);
   console.write_lines({"", general_form(data.spin_count) + "spins", general_form(data.transition_count) + "transitions", ""});
 
   // More than the 3003 entries of the line table is refused by the reader.
-  SingleLineTable lines = read_line_file(line_file(name), data.transition_count);
-  console.write_lines({"", "Reading in file " + line_file(name)});
+  SingleLineTable lines;
+  {
+    DataReader in(line_file(name));
+    console.write_lines({"", "Reading in file " + line_file(name)});
+    lines = read_line_file(in, data.transition_count);
+  }
 
   // Every RD sets the limits to 10 ppm and 0 ppm; 10 x SF is formed in single precision.
   const float high_limit_hz = checked(10 * data.spectrometer_mhz, "high frequency limit");

@@ -9,10 +9,32 @@
 
 #include "failure.h"
 #include "graphics_screen.h"
+#include "screen_font.h"
 
 namespace krv {
 
 // ---- TextOutput -----------------------------------------------------------------------------
+
+namespace {
+
+struct Run {
+  std::size_t bytes = 0;
+  std::size_t columns = 0;
+};
+
+/// The first `room` characters of `text` (all of it when it has fewer): a UTF-8 character takes
+/// one column whatever its bytes, so its continuation bytes count for none.
+Run run_of_columns(std::string_view text, std::size_t room) {
+  Run run;
+  for (; run.bytes < text.size(); ++run.bytes) {
+    if ((static_cast<unsigned char>(text[run.bytes]) & 0xC0) == 0x80) continue;
+    if (run.columns == room) break;
+    ++run.columns;
+  }
+  return run;
+}
+
+}  // namespace
 
 void TextOutput::write(std::string_view text) {
   // Runs of characters up to the next line end or the end of the screen line, each put out whole.
@@ -20,11 +42,12 @@ void TextOutput::write(std::string_view text) {
   while (start < text.size()) {
     const std::size_t room = column_ <= kScreenColumns ? static_cast<std::size_t>(kScreenColumns + 1 - column_) : 0;
     const std::size_t line_end = std::min(text.find('\n', start), text.size());
-    const std::size_t run = std::min(line_end - start, room);
-    if (run > 0) {
-      put_text(text.substr(start, run));
-      column_ += static_cast<int>(run);
-      start += run;
+    const std::string_view piece = text.substr(start, line_end - start);
+    const Run run = run_of_columns(piece, room);
+    if (run.bytes > 0) {
+      put_text(piece.substr(0, run.bytes));
+      column_ += static_cast<int>(run.columns);
+      start += run.bytes;
       if (start == text.size()) break;
     }
     if (text[start] == '\n') ++start;  // the line end itself
@@ -65,7 +88,7 @@ void MemoryConsole::beep() { screen_ += '\a'; }
 Key MemoryConsole::read_key() { return read_stream_key(input_); }
 
 std::string MemoryConsole::read_line() {
-  std::string line = read_stream_line(input_);
+  std::string line = screen_text(read_stream_line(input_));
   write_line(line);  // the typed line and its Return, as a person sees them
   return line;
 }

@@ -56,6 +56,12 @@ class TextOutput {
   int column_ = 1;
 };
 
+/// The size of the window the text screen is shown in, in character cells.
+struct WindowSize {
+  int columns = 0;
+  int rows = 0;
+};
+
 class Console : public TextOutput {
  public:
   /// Clears the screen and homes the cursor.
@@ -74,6 +80,8 @@ class Console : public TextOutput {
   virtual void show_graphics(const GraphicsScreen& screen, const std::string& png_name) = 0;
   /// Back to the text screen after show_graphics(); nothing when the text screen is shown.
   virtual void show_text_screen() {}
+  /// The window's size where the screen is shown in one (a terminal); nothing otherwise.
+  virtual std::optional<WindowSize> window_size() const { return std::nullopt; }
 
   /// Waits for one key, without echo. Ends the program (EndOfInput) when input has ended.
   virtual Key read_key() = 0;
@@ -104,6 +112,9 @@ class MemoryConsole : public Console {
   /// Input not consumed yet.
   std::string_view pending_input() const { return input_.pending(); }
   void add_input(std::string_view more) { input_.add(more); }
+  /// As if the screen were shown in a window of that size.
+  void set_window_size(WindowSize size) { window_ = size; }
+  std::optional<WindowSize> window_size() const override { return window_; }
 
  protected:
   void put_text(std::string_view text) override { screen_ += text; }
@@ -115,6 +126,7 @@ class MemoryConsole : public Console {
   std::unique_ptr<GraphicsScreen> graphics_;
   std::string picture_name_;
   int graphics_shown_ = 0;
+  std::optional<WindowSize> window_;
 };
 
 /// Writes nothing and reads nothing (benchmarks): every read ends input.
@@ -133,7 +145,9 @@ class SilentConsole : public Console {
 };
 
 /// The terminal backend when stdin and stdout are terminals, otherwise the pipe backend
-/// (input bytes from stdin; on stdout no escape codes, a form feed for clear screen).
+/// (input bytes from stdin; on stdout no escape codes, a form feed for clear screen). A terminal
+/// that cannot position the cursor (TERM unset, empty or "dumb") gets the pipe backend's output;
+/// a locale that is not UTF-8 gets plots drawn in ASCII instead of braille.
 std::unique_ptr<Console> open_console();
 
 /// Before a transfer: the screen text written so far is sent out and the terminal is back in the

@@ -2,6 +2,7 @@
 #include "key_input.h"
 
 #include "failure.h"
+#include "screen_font.h"
 
 namespace krv {
 
@@ -95,10 +96,23 @@ Key read_terminal_key(ByteSource& source) {
 
 // ---- LineEditor -----------------------------------------------------------------------------
 
+std::string LineEditor::line() const {
+  std::string text;
+  for (const std::string& character : line_) text += character;
+  return text;
+}
+
+std::string LineEditor::from_cursor() const {
+  std::string text;
+  for (std::size_t k = cursor_; k < line_.size(); ++k) text += line_[k];
+  return text;
+}
+
 bool LineEditor::take(const Key& key) {
   if (key.empty()) return false;
   const char first = key[0];
   if (key.size() == 2 && first == '\0') {
+    pending_.clear();
     switch (static_cast<unsigned char>(key[1])) {
       case scan::kLeft:
         if (cursor_ > 0) {
@@ -114,7 +128,7 @@ bool LineEditor::take(const Key& key) {
         cursor_ = 0;
         break;
       case scan::kEnd:
-        echo_ += line_.substr(cursor_);
+        echo_ += from_cursor();
         cursor_ = line_.size();
         break;
       case scan::kDelete:
@@ -126,8 +140,13 @@ bool LineEditor::take(const Key& key) {
     return false;
   }
   if (key.size() != 1) return false;
+  if (static_cast<unsigned char>(first) >= 0x80) {
+    take_utf8_byte(first);
+    return false;
+  }
+  pending_.clear();  // a character begun and not finished is dropped
   if (first == kReturnKey) {
-    echo_ += line_.substr(cursor_);  // the cursor to the end first, so that nothing typed is overwritten
+    echo_ += from_cursor();  // the cursor to the end first, so that nothing typed is overwritten
     echo_ += '\n';
     cursor_ = line_.size();
     return true;
@@ -141,26 +160,43 @@ bool LineEditor::take(const Key& key) {
     return false;
   }
   if (first == kEndOfTransmission && line_.empty()) throw EndOfInput();
-  if (first >= 0x20 && first <= 0x7e) insert(first);
+  if (first >= 0x20 && first <= 0x7e) insert(std::string(1, first));
   return false;  // other control characters are not part of a line
 }
 
-void LineEditor::insert(char c) {
+void LineEditor::take_utf8_byte(char byte) {
+  // The bytes of one character arrive as keys of their own. A character the screen's character
+  // set has is inserted as typed, any other as "?"; bytes that form no character are dropped.
+  pending_ += byte;
+  const std::optional<Utf8Character> next = next_utf8_character(pending_);
+  const unsigned char lead = static_cast<unsigned char>(pending_[0]);
+  const std::size_t expected = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  if (next->character == kMalformed) {
+    // Either complete and malformed, or a byte that cannot continue what came before.
+    if (next->length < pending_.size() || pending_.size() >= expected) pending_.clear();
+    if (lead < 0xC2 || lead > 0xF4) pending_.clear();
+    return;
+  }
+  insert(screen_text(pending_));
+  pending_.clear();
+}
+
+void LineEditor::insert(const std::string& character) {
   if (line_.size() >= room_) {
     echo_ += '\a';
     return;
   }
-  line_.insert(cursor_, 1, c);
+  line_.insert(line_.begin() + static_cast<std::ptrdiff_t>(cursor_), character);
   // The new character and the rest of the line after it, then the cursor back to after the new one.
-  echo_ += line_.substr(cursor_);
+  echo_ += from_cursor();
   ++cursor_;
   echo_.append(line_.size() - cursor_, '\b');
 }
 
 void LineEditor::erase_at_cursor() {
-  line_.erase(cursor_, 1);
+  line_.erase(line_.begin() + static_cast<std::ptrdiff_t>(cursor_));
   // The rest of the line one place to the left, a blank over its old last character, and back.
-  echo_ += line_.substr(cursor_);
+  echo_ += from_cursor();
   echo_ += ' ';
   echo_.append(line_.size() - cursor_ + 1, '\b');
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace krv {
 
@@ -72,8 +73,11 @@ Key read_terminal_key(ByteSource& source);
 
 /// The line typed at a terminal, edited key by key. Printable characters are inserted at the
 /// cursor; Left, Right, Home and End move it; Backspace erases before it and Delete under it;
-/// Return ends the line. Every other key is ignored. The echo moves the screen cursor with
-/// backspaces only, so that it needs no escape sequence.
+/// Return ends the line. Every other key is ignored. A character typed in UTF-8 arrives as a key
+/// per byte and is taken whole: as typed when the text screen's character set has it, otherwise
+/// as "?" (screen_font.h); bytes that form no character are ignored. The cursor and the room
+/// count characters, not bytes. The echo moves the screen cursor with backspaces only, so that
+/// it needs no escape sequence.
 class LineEditor {
  public:
   /// `room`: the characters the line may hold (the screen line after the prompt); a printable key
@@ -83,19 +87,25 @@ class LineEditor {
   /// Takes one key; true when the key ended the line. Ctrl-D on an empty line ends input
   /// (EndOfInput), as it does in a terminal's own line editing.
   bool take(const Key& key);
-  const std::string& line() const { return line_; }
+  /// The line as typed, in UTF-8.
+  std::string line() const;
+  /// The cursor's place, in characters from the start of the line.
   std::size_t cursor() const { return cursor_; }
   /// What to write to the screen for the keys taken since the last call; the line end after Return.
   std::string take_echo();
 
  private:
-  void insert(char c);
+  void take_utf8_byte(char byte);
+  void insert(const std::string& character);
   void erase_at_cursor();
+  /// The characters from the cursor to the end of the line.
+  std::string from_cursor() const;
 
   std::size_t room_;
-  std::string line_;
+  std::vector<std::string> line_;  // one UTF-8 character each
   std::size_t cursor_ = 0;
   std::string echo_;
+  std::string pending_;  // the bytes of a character not complete yet
 };
 
 }  // namespace krv

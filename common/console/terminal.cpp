@@ -4,7 +4,13 @@
 //   ESC [ 2 J  ESC [ H      clear the screen, cursor home
 //   ESC [ <n> ; <n> m       colours of the start-up screen (foreground, background)
 //   ESC [ 0 m               normal colours again, when the suite ends
-// Without a terminal on standard output: a form feed for clear screen, BEL for the beep, no codes.
+//   ESC [ ? 1049 h / l      the alternate screen a plot is shown on, yellow on black, and back
+// Without a terminal on standard output, or on one that cannot position the cursor (TERM unset,
+// empty or "dumb"): a form feed for clear screen, BEL for the beep, no codes.
+//
+// Window changes: a plot shown is drawn again at the new size when the window is resized; after a
+// stop (Ctrl-Z) and `fg` the screen is drawn again, the plot or the text screen since it was last
+// cleared. Both are done while a key or a line is awaited; the signal handlers only mark them.
 //
 // Keys and lines: with a terminal on standard input, input is read in raw mode without echo, raw
 // mode held only while a key or a line is awaited; the extended keys arrive as escape sequences
@@ -20,14 +26,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
 
 #include "braille.h"
 #include "console.h"
 #include "graphics_screen.h"
 #include "png_writer.h"
+#include "screen_font.h"
 #include "failure.h"
 #include "key_input.h"
 
@@ -43,6 +56,8 @@ volatile sig_atomic_t raw_mode_on = 0;  // a key or a line is awaited
 volatile sig_atomic_t terminal_output = 0;
 volatile sig_atomic_t colours_to_reset = 0;
 volatile sig_atomic_t alternate_screen_on = 0;  // a plot is shown in braille
+volatile sig_atomic_t window_changed = 0;  // SIGWINCH since the last redraw
+volatile sig_atomic_t continued = 0;       // continued after a stop since the last redraw
 
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h\x1b[H\x1b[2J";
 constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
@@ -92,6 +107,8 @@ void restore_from_signal(int signal_number) {
   raise(signal_number);
 }
 
+void window_changed_from_signal(int) { window_changed = 1; }
+
 void take_up_raw_mode() {
   if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &raw_mode);
 }
@@ -99,8 +116,12 @@ void take_up_raw_mode() {
 void stop_from_signal(int) {
   // Ctrl-Z: the shell gets the terminal in the mode we found it in. Raw mode stays marked as
   // wanted, for the way back.
+  // A plot leaves the alternate screen and the shell gets its own colours; both come back with
+  // the redraw after `fg`.
   const int saved_errno = errno;
   if (raw_mode_on) tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
+  leave_alternate_screen();
+  if (terminal_output) write_normal_colours();
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -111,6 +132,7 @@ void stop_from_signal(int) {
   // continue): raw mode again either way.
   signal(SIGTSTP, stop_from_signal);
   take_up_raw_mode();
+  continued = 1;
   errno = saved_errno;
 }
 
@@ -119,6 +141,7 @@ void continue_from_signal(int) {
   // may have set its own mode: raw mode again if a key or a line is still awaited.
   const int saved_errno = errno;
   take_up_raw_mode();
+  continued = 1;
   errno = saved_errno;
 }
 
@@ -136,10 +159,14 @@ bool ignored(int signal_number) {
   return sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-/// Standard input, one byte at a time.
+/// Standard input, one byte at a time. On a terminal the wait for a byte is also a wait for a
+/// window change or a continue, after which `redraw` is called.
 class StandardInput : public ByteSource {
  public:
+  std::function<void()> redraw;
+
   bool next(char& byte) override {
+    if (redraw) wait_for_input();
     for (;;) {
       ssize_t n = ::read(STDIN_FILENO, &byte, 1);
       if (n == 1) return true;
@@ -151,7 +178,44 @@ class StandardInput : public ByteSource {
     pollfd input{STDIN_FILENO, POLLIN, 0};
     return poll(&input, 1, 50) == 1;
   }
+
+ private:
+  /// Until a byte is waiting. The signals that mark a redraw are held back between the look at
+  /// the marks and the wait, and let in only during the wait, so that none is missed.
+  void wait_for_input() {
+    sigset_t redraw_signals, previous;
+    sigemptyset(&redraw_signals);
+    for (int signal_number : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&redraw_signals, signal_number);
+    sigprocmask(SIG_BLOCK, &redraw_signals, &previous);
+    for (;;) {
+      if (window_changed || continued) redraw();
+      pollfd input{STDIN_FILENO, POLLIN, 0};
+      const int ready = ppoll(&input, 1, nullptr, &previous);
+      if (ready > 0 || (ready < 0 && errno != EINTR)) break;  // a byte, its end, or a fault read() reports
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+  }
 };
+
+/// True when the terminal named by TERM can position the cursor, which clearing the screen and
+/// the alternate screen of a plot need.
+bool cursor_can_move() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+/// True when the locale's characters are UTF-8 (the first of LC_ALL, LC_CTYPE and LANG that is
+/// set decides, as it does for the C library); otherwise plots are drawn in ASCII.
+bool locale_is_utf8() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name.find("utf-8") != std::string::npos || name.find("utf8") != std::string::npos;
+  }
+  return false;
+}
 
 int ansi_colour(int pc_colour) {
   // The 16-colour text palette in PC order (blue is 1, red 4) against the ANSI order (red 1, blue 4).
@@ -164,48 +228,51 @@ StreamConsole* active_console = nullptr;  // the one console of this process, fo
 
 class StreamConsole : public Console {
  public:
-  StreamConsole(bool terminal_in, bool terminal_out) : terminal_in_(terminal_in), terminal_out_(terminal_out) {}
+  /// `screen_codes`: escape codes may be sent (a terminal on standard output that can position
+  /// the cursor); `braille`: plots in braille, else in ASCII.
+  StreamConsole(bool terminal_in, bool terminal_out, bool screen_codes, bool braille)
+      : terminal_in_(terminal_in), terminal_out_(terminal_out), screen_codes_(screen_codes), braille_(braille) {
+    if (terminal_in_ && screen_codes_) input_.redraw = [this] { redraw(); };
+  }
   ~StreamConsole() override {
     flush();
     if (active_console == this) active_console = nullptr;
   }
 
   void clear_screen() override {
-    output_ += terminal_out_ ? "\x1b[2J\x1b[H" : "\f";
+    output_ += screen_codes_ ? "\x1b[2J\x1b[H" : "\f";
+    screen_text_.clear();
     set_column(1);
   }
   void beep() override { output_ += '\a'; }
   void set_colours(int foreground, int background) override {
-    if (!terminal_out_) return;
-    output_ += "\x1b[" + std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour(foreground)) + ";" +
-               std::to_string((background >= 8 ? 100 : 40) + ansi_colour(background)) + "m";
+    if (!screen_codes_) return;
+    text_colours_ = colour_code(foreground, background);
+    output_ += text_colours_;
     colours_to_reset = 1;
   }
 
   void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override {
     write_png(screen, png_name);
-    if (!terminal_out_) return;  // a transcript stays as the text screen shows it
-    flush();
-    winsize window{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row < 2) {
-      window.ws_col = kScreenColumns;
-      window.ws_row = 25;
-    }
-    // Braille lines are written as they stand: their characters take several bytes each, which
-    // the column keeping of the text screen must not count.
-    output_ += kEnterAlternateScreen;
-    alternate_screen_on = 1;
-    for (const std::string& line : braille_lines(screen, window.ws_col, window.ws_row - 1)) {
-      output_ += line;
-      output_ += "\r\n";
-    }
-    output_ += "Picture: " + png_name;
-    flush();
+    if (!screen_codes_) return;  // a transcript stays as the text screen shows it
+    plot_ = std::make_unique<GraphicsScreen>(screen);
+    picture_name_ = png_name;
+    draw_plot();
   }
 
   void show_text_screen() override {
     flush();
+    if (!plot_) return;
+    plot_.reset();
     leave_alternate_screen();
+    output_ += text_colours_;  // the text screen's colours, whatever the terminal restored
+  }
+
+  std::optional<WindowSize> window_size() const override {
+    if (!terminal_out_) return std::nullopt;
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row == 0) return std::nullopt;
+    return WindowSize{window.ws_col, window.ws_row};
   }
 
   Key read_key() override {
@@ -218,7 +285,7 @@ class StreamConsole : public Console {
   std::string read_line() override {
     flush();
     if (terminal_in_) return edit_line();
-    std::string line = read_stream_line(input_);
+    std::string line = screen_text(read_stream_line(input_));
     write_line(line);  // the typed line as a person would see it on the screen
     flush();
     return line;
@@ -247,11 +314,75 @@ class StreamConsole : public Console {
  protected:
   void put_text(std::string_view text) override {
     output_ += text;
+    keep_screen_text(text);
     if (output_.size() > 8192) flush();
   }
-  void put_line_end() override { output_ += '\n'; }
+  void put_line_end() override {
+    output_ += '\n';
+    keep_screen_text("\n");
+  }
 
  private:
+  /// The SGR code of a foreground on a background of the 16-colour palette.
+  static std::string colour_code(int foreground, int background) {
+    return "\x1b[" + std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour(foreground)) + ";" +
+           std::to_string((background >= 8 ? 100 : 40) + ansi_colour(background)) + "m";
+  }
+
+  /// The text written since the screen was last cleared, for the redraw after a stop: as many of
+  /// its last lines as a screen shows are enough.
+  void keep_screen_text(std::string_view text) {
+    if (!screen_codes_) return;
+    screen_text_ += text;
+    if (screen_text_.size() < kKeptScreenText) return;
+    std::size_t start = screen_text_.size();
+    for (int lines = 0; lines < 25 && start > 0; ++lines) start = screen_text_.rfind('\n', start - 1);
+    screen_text_.erase(0, start == std::string::npos ? 0 : start + 1);
+  }
+
+  /// The plot on the alternate screen, yellow on black as the graphics screen is, as large as the
+  /// window allows, with the line naming its picture under it. Braille and picture lines are
+  /// written as they stand: the column keeping of the text screen must not count them.
+  void draw_plot() {
+    flush();
+    winsize window{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_col == 0 || window.ws_row < 2) {
+      window.ws_col = kScreenColumns;
+      window.ws_row = 25;
+    }
+    if (!alternate_screen_on) output_ += kEnterAlternateScreen;
+    alternate_screen_on = 1;
+    output_ += colour_code(14, 0);
+    output_ += "\x1b[H\x1b[2J";  // cleared in the plot's background colour
+    const int columns = window.ws_col, rows = window.ws_row - 1;
+    for (const std::string& line : braille_ ? braille_lines(*plot_, columns, rows) : ascii_lines(*plot_, columns, rows)) {
+      output_ += line;
+      output_ += "\r\n";
+    }
+    output_ += "Picture: " + picture_name_;
+    flush();
+  }
+
+  /// After a window change or a continue, while a key or a line is awaited: the plot shown at the
+  /// window's size, or the text screen again in its colours after a continue.
+  void redraw() {
+    const bool after_stop = continued;
+    const bool resized = window_changed;
+    continued = 0;
+    window_changed = 0;
+    if (plot_) {
+      if (after_stop || resized) draw_plot();
+      return;
+    }
+    if (!after_stop) return;
+    output_ += text_colours_;
+    output_ += "\x1b[2J\x1b[H";
+    output_ += screen_text_;
+    flush();
+  }
+
+  static constexpr std::size_t kKeptScreenText = 16384;
+
   /// A line typed at the terminal, edited and echoed by the line editor within the screen line
   /// after the prompt (the last column stays free, so that no line wraps while it is edited).
   /// When standard output is no terminal, it gets the finished line instead of the editing.
@@ -269,7 +400,7 @@ class StreamConsole : public Console {
       const bool done = editor.take(key);
       std::string echo = editor.take_echo();
       if (terminal_out_) {
-        output_ += echo;
+        put_text(echo);
         flush();
       }
       if (done) break;
@@ -285,8 +416,14 @@ class StreamConsole : public Console {
 
   bool terminal_in_;
   bool terminal_out_;
+  bool screen_codes_;
+  bool braille_;
   StandardInput input_;
   std::string output_;
+  std::string text_colours_;  // the SGR code of the text screen's colours, once set
+  std::string screen_text_;   // since the last clear screen
+  std::unique_ptr<GraphicsScreen> plot_;  // the plot shown, until the text screen is back
+  std::string picture_name_;
 };
 
 }  // namespace
@@ -303,7 +440,8 @@ std::unique_ptr<Console> open_console() {
   } else {
     terminal_in = false;
   }
-  terminal_output = terminal_out ? 1 : 0;
+  const bool screen_codes = terminal_out && cursor_can_move();
+  terminal_output = screen_codes ? 1 : 0;
   // On a terminal screen the colours may have been set by an earlier program of the suite.
   colours_to_reset = terminal_output;
   if (terminal_in || terminal_out) {
@@ -314,7 +452,8 @@ std::unique_ptr<Console> open_console() {
     install(SIGTSTP, stop_from_signal);
     install(SIGCONT, continue_from_signal);
   }
-  auto console = std::make_unique<StreamConsole>(terminal_in, terminal_out);
+  if (screen_codes) install(SIGWINCH, window_changed_from_signal);
+  auto console = std::make_unique<StreamConsole>(terminal_in, terminal_out, screen_codes, locale_is_utf8());
   active_console = console.get();
   return console;
 }

@@ -19,6 +19,14 @@ void write_info_file(const std::string& file_name, const InfoFile& info) {
 template <typename Real>
 InfoFileOf<Real> read_info_file(const std::string& file_name, InfoExtent extent) {
   DataReader in(file_name);
+  return read_info_file<Real>(in, extent);
+}
+template InfoFileOf<double> read_info_file<double>(const std::string&, InfoExtent);
+template InfoFileOf<float> read_info_file<float>(const std::string&, InfoExtent);
+
+template <typename Real>
+InfoFileOf<Real> read_info_file(DataReader& in, InfoExtent extent) {
+  const std::string& file_name = in.name();
   InfoFileOf<Real> info;
   info.spin_count = in.read_integer();
   check_spin_count(file_name, info.spin_count);
@@ -33,7 +41,7 @@ InfoFileOf<Real> read_info_file(const std::string& file_name, InfoExtent extent)
   for (int k = 0; k <= info.spin_count; ++k) info.block_fz[k] = read_value<Real>(in);
   return info;
 }
-template InfoFileOf<double> read_info_file<double>(const std::string&, InfoExtent);
-template InfoFileOf<float> read_info_file<float>(const std::string&, InfoExtent);
+template InfoFileOf<double> read_info_file<double>(DataReader&, InfoExtent);
+template InfoFileOf<float> read_info_file<float>(DataReader&, InfoExtent);
 
 }  // namespace krv

@@ -19,6 +19,8 @@
 
 namespace krv {
 
+class DataReader;
+
 template <typename Real>
 struct InfoFileOf {
   std::int16_t spin_count = 0;      // N
@@ -39,5 +41,9 @@ enum class InfoExtent { whole, through_sizes };
 /// 2^N, sub-block sizes that are not whole numbers from 0 to 35 or do not add up to NF.
 template <typename Real>
 InfoFileOf<Real> read_info_file(const std::string& file_name, InfoExtent extent = InfoExtent::whole);
+/// The same from a file already opened (its first window read) by `in`, for a program that shows
+/// the file's name between opening and reading it.
+template <typename Real>
+InfoFileOf<Real> read_info_file(DataReader& in, InfoExtent extent = InfoExtent::whole);
 
 }  // namespace krv

@@ -60,6 +60,14 @@ void write_parameter_file(const std::string& file_name, const ParameterSet& set)
 template <typename Real>
 ParameterSetOf<Real> read_parameter_file(const std::string& file_name, ParameterExtent extent) {
   DataReader in(file_name);
+  return read_parameter_file<Real>(in, extent);
+}
+template ParameterSetOf<double> read_parameter_file<double>(const std::string&, ParameterExtent);
+template ParameterSetOf<float> read_parameter_file<float>(const std::string&, ParameterExtent);
+
+template <typename Real>
+ParameterSetOf<Real> read_parameter_file(DataReader& in, ParameterExtent extent) {
+  const std::string& file_name = in.name();
   ParameterSetOf<Real> set;
   const int n = in.read_integer();
   check_spin_count(file_name, n);
@@ -81,7 +89,7 @@ ParameterSetOf<Real> read_parameter_file(const std::string& file_name, Parameter
   check_block_sizes(file_name, set.block_size.data(), n, 1 << n);
   return set;
 }
-template ParameterSetOf<double> read_parameter_file<double>(const std::string&, ParameterExtent);
-template ParameterSetOf<float> read_parameter_file<float>(const std::string&, ParameterExtent);
+template ParameterSetOf<double> read_parameter_file<double>(DataReader&, ParameterExtent);
+template ParameterSetOf<float> read_parameter_file<float>(DataReader&, ParameterExtent);
 
 }  // namespace krv

@@ -21,6 +21,8 @@
 
 namespace krv {
 
+class DataReader;
+
 /// Spins and basis functions are counted from 1, the sub-block sizes C(k) from k = 0.
 template <typename Real>
 struct ParameterSetOf {
@@ -49,6 +51,10 @@ void write_parameter_file(const std::string& file_name, const ParameterSet& set)
 template <typename Real>
 ParameterSetOf<Real> read_parameter_file(const std::string& file_name,
                                          ParameterExtent extent = ParameterExtent::whole_file);
+/// The same from a file already opened (its first window read) by `in`, for a program that shows
+/// a progress line between opening and reading it.
+template <typename Real>
+ParameterSetOf<Real> read_parameter_file(DataReader& in, ParameterExtent extent = ParameterExtent::whole_file);
 
 /// The double-precision reader of KRV1 and KRV3.
 inline ParameterSet read_parameters(const std::string& file_name) { return read_parameter_file<double>(file_name); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "screen_font.h"
@@ -63,17 +64,22 @@ void GraphicsScreen::draw_rectangle(int x1, int y1, int x2, int y2) {
 }
 
 int GraphicsScreen::write_text(int row, int column, std::string_view text) {
-  for (const char character : text) {
+  while (auto next = next_utf8_character(text)) {
     if (column > kTextColumns) break;  // the rest of the row is cut
-    put_cell(row, column, character);
+    // A character the character set does not have is drawn as "?"; a control character is blank.
+    const std::optional<unsigned char> code =
+        next->character < 0x80 ? std::optional<unsigned char>(static_cast<unsigned char>(next->character))
+                               : screen_code(next->character);
+    put_cell(row, column, code.value_or('?'));
     ++column;
+    text.remove_prefix(next->length);
   }
   return column;
 }
 
-void GraphicsScreen::put_cell(int row, int column, char character) {
+void GraphicsScreen::put_cell(int row, int column, unsigned char code) {
   if (row < 1 || row > kTextRows || column < 1 || column > kTextColumns) return;
-  const Glyph& bits = glyph(character);
+  const Glyph& bits = glyph(code);
   const int left = (column - 1) * kGlyphSize;
   const int top = (row - 1) * kGlyphSize;
   for (int dy = 0; dy < kGlyphSize; ++dy) {

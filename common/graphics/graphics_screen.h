@@ -39,8 +39,9 @@ class GraphicsScreen {
   /// Writes `text` into the character cells from (row, column) on, both counted from 1 as the
   /// text screen counts them: cell (r, c) covers x = 8(c-1)..8(c-1)+7, y = 8(r-1)..8(r-1)+7. A
   /// cell written is replaced whole (the glyph's pixels set, the rest of the cell cleared), as
-  /// the adapter writes characters; characters outside 32..126 are blank cells and text beyond
-  /// column 80 or outside rows 1..25 is cut. Returns the column after the text, where the text
+  /// the adapter writes characters. The text is UTF-8, one cell per character: a character of the
+  /// text screen's character set is drawn by its glyph, any other as "?", a control character as
+  /// a blank cell; text beyond column 80 or outside rows 1..25 is cut. Returns the column after the text, where the text
   /// cursor stands for text that continues the same row.
   int write_text(int row, int column, std::string_view text);
 
@@ -56,7 +57,7 @@ class GraphicsScreen {
   static constexpr bool on_screen(long long x, long long y) {
     return x >= 0 && x < kWidth && y >= 0 && y < kHeight;
   }
-  void put_cell(int row, int column, char character);
+  void put_cell(int row, int column, unsigned char code);
 
   std::bitset<static_cast<std::size_t>(kWidth) * kHeight> pixels_;
 };

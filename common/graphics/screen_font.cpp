@@ -1,12 +1,18 @@
-// screen_font.cpp -- the suite's own 8 x 8 font for printable ASCII
+// screen_font.cpp -- the suite's own 8 x 8 font for the text screen's character set, and that
+// character set's codes of the Unicode characters
 //
 // The glyphs are drawn below as pictures, eight characters to a band: '#' is a set pixel, '.' a
 // clear one. Letters and digits stand in columns 1 to 6 of the cell and rows 0 to 6, so that
 // neighbouring characters keep a blank column between them; row 7 holds only the descenders of
-// g, j, p, q, y, the comma and the underscore.
+// g, j, p, q, y, the comma and the underscore (and of the Greek letters that have one, and the
+// cedillas). Accented capitals are drawn small, in rows 2 to 6, with the accent above them.
+// Box-drawing characters and blocks fill the whole cell, so that they join their neighbours:
+// single lines run along row and column 3, double lines along rows and columns 2 and 4.
 #include "screen_font.h"
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace krv {
@@ -15,6 +21,8 @@ namespace {
 constexpr int kFirstPrintable = 32;
 constexpr int kLastPrintable = 126;
 constexpr int kGlyphCount = kLastPrintable - kFirstPrintable + 1;
+constexpr int kFirstUpper = 128;  // the upper half of the character set, 128..255
+constexpr int kUpperCount = 128;
 constexpr int kGlyphsPerBand = 8;
 
 // clang-format off
@@ -130,19 +138,188 @@ constexpr std::string_view kFontPicture[] = {
 };
 // clang-format on
 
-constexpr int kBandCount = (kGlyphCount + kGlyphsPerBand - 1) / kGlyphsPerBand;
-static_assert(std::size(kFontPicture) == static_cast<std::size_t>(kBandCount * kGlyphSize));
+// clang-format off
+constexpr std::string_view kUpperPicture[] = {
+    // 128..135: Ç ü é â ä à å ç
+    "..####.. ..#..#.. ....#... ...##... ..#..#.. ..#..... ...##... ........",
+    ".#....#. ........ ........ ..#..#.. ........ ........ ...##... ........",
+    ".#...... .#....#. ..####.. ..####.. ..####.. ..####.. ..####.. ..####..",
+    ".#...... .#....#. .#....#. ......#. ......#. ......#. ......#. .#......",
+    ".#...... .#....#. .######. ..#####. ..#####. ..#####. ..#####. .#......",
+    ".#....#. .#...##. .#...... .#....#. .#....#. .#....#. .#....#. .#......",
+    "..####.. ..###.#. ..####.. ..#####. ..#####. ..#####. ..#####. ..####..",
+    "...##... ........ ........ ........ ........ ........ ........ ...##...",
+    // 136..143: ê ë è ï î ì Ä Å
+    "...##... ..#..#.. ..#..... .#.#.... ..#..... .#...... ..#..#.. ...##...",
+    "..#..#.. ........ ........ ........ .#.#.... ........ ........ ...##...",
+    "..####.. ..####.. ..####.. ..##.... ..##.... ..##.... ..####.. ..####..",
+    ".#....#. .#....#. .#....#. ...#.... ...#.... ...#.... .#....#. .#....#.",
+    ".######. .######. .######. ...#.... ...#.... ...#.... .######. .######.",
+    ".#...... .#...... .#...... ...#.... ...#.... ...#.... .#....#. .#....#.",
+    "..####.. ..####.. ..####.. ..###... ..###... ..###... .#....#. .#....#.",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    // 144..151: É æ Æ ô ö ò û ù
+    "....#... ........ ..#####. ...##... ..#..#.. ..#..... ...##... ..#.....",
+    "........ ........ .#.#.... ..#..#.. ........ ........ ..#..#.. ........",
+    ".######. .##.##.. #..#.... ..####.. ..####.. ..####.. .#....#. .#....#.",
+    ".#...... ...#..#. ######.. .#....#. .#....#. .#....#. .#....#. .#....#.",
+    ".#####.. .######. #..#.... .#....#. .#....#. .#....#. .#....#. .#....#.",
+    ".#...... .#.#.... #..#.... .#....#. .#....#. .#....#. .#...##. .#...##.",
+    ".######. ..#.###. #..####. ..####.. ..####.. ..####.. ..###.#. ..###.#.",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    // 152..159: ÿ Ö Ü ¢ £ ¥ ₧ ƒ
+    "..#..#.. ..#..#.. ..#..#.. ...#.... ...###.. .#....#. .###.... ....##..",
+    "........ ..####.. ........ ..####.. ..#...#. ..#..#.. .#..#... ...#....",
+    ".#....#. .#....#. .#....#. .#.#.... ..#..... ...##... .###.#.. ..####..",
+    ".#....#. .#....#. .#....#. .#.#.... .####... .######. .#..###. ...#....",
+    ".#....#. .#....#. .#....#. .#.#.... ..#..... ...##... .#...#.. ...#....",
+    "..#####. .#....#. .#....#. ..####.. ..#...#. .######. .#...#.# ...#....",
+    "......#. ..####.. ..####.. ...#.... .######. ...##... .#....#. ...#....",
+    "..####.. ........ ........ ........ ........ ........ ........ .##.....",
+    // 160..167: á í ó ú ñ Ñ ª º
+    "....#... ....#... ....#... ....#... ..##.#.. ..##.#.. ..###... ..###...",
+    "........ ........ ........ ........ .#..#... .#..#... .....#.. .#...#..",
+    "..####.. ..##.... ..####.. .#....#. .#.###.. .#....#. ..####.. .#...#..",
+    "......#. ...#.... .#....#. .#....#. .##...#. .##...#. .#...#.. .#...#..",
+    "..#####. ...#.... .#....#. .#....#. .#....#. .#.#..#. ..####.. ..###...",
+    ".#....#. ...#.... .#....#. .#...##. .#....#. .#..#.#. ........ ........",
+    "..#####. ..###... ..####.. ..###.#. .#....#. .#...##. .#####.. .#####..",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+    // 168..175: ¿ ⌐ ¬ ½ ¼ ¡ « »
+    "...#.... ........ ........ .#...... .#...... ...##... ........ ........",
+    "........ ........ ........ ##...... ##...... ........ ..#..#.. #..#....",
+    "...#.... ........ ........ .#..#... .#..#... ...##... .#..#... .#..#...",
+    "..##.... .######. .######. .#.#.... .#.#.... ...##... #..#.... ..#..#..",
+    ".#...... .#...... ......#. ..#.##.. ..#..#.. ...##... .#..#... .#..#...",
+    ".#....#. .#...... ......#. .#.#..#. .#..##.. ...##... ..#..#.. #..#....",
+    "..####.. ........ ........ #....#.. #..####. ...##... ........ ........",
+    "........ ........ ........ ....###. .....#.. ........ ........ ........",
+    // 176..183: ░ ▒ ▓ │ ┤ ╡ ╢ ╖
+    "#...#... #.#.#.#. .###.### ...#.... ...#.... ...#.... ..#.#... ........",
+    "........ .#.#.#.# ######## ...#.... ...#.... ...#.... ..#.#... ........",
+    "..#...#. #.#.#.#. ###.###. ...#.... ...#.... ####.... ..#.#... ........",
+    "........ .#.#.#.# ######## ...#.... ####.... ...#.... ###.#... #####...",
+    "#...#... #.#.#.#. .###.### ...#.... ...#.... ####.... ..#.#... ..#.#...",
+    "........ .#.#.#.# ######## ...#.... ...#.... ...#.... ..#.#... ..#.#...",
+    "..#...#. #.#.#.#. ###.###. ...#.... ...#.... ...#.... ..#.#... ..#.#...",
+    "........ .#.#.#.# ######## ...#.... ...#.... ...#.... ..#.#... ..#.#...",
+    // 184..191: ╕ ╣ ║ ╗ ╝ ╜ ╛ ┐
+    "........ ..#.#... ..#.#... ........ ..#.#... ..#.#... ...#.... ........",
+    "........ ..#.#... ..#.#... ........ ..#.#... ..#.#... ...#.... ........",
+    "####.... ###.#... ..#.#... #####... ###.#... ..#.#... ####.... ........",
+    "...#.... ....#... ..#.#... ....#... ....#... #####... ...#.... ####....",
+    "####.... ###.#... ..#.#... ###.#... #####... ........ ####.... ...#....",
+    "...#.... ..#.#... ..#.#... ..#.#... ........ ........ ........ ...#....",
+    "...#.... ..#.#... ..#.#... ..#.#... ........ ........ ........ ...#....",
+    "...#.... ..#.#... ..#.#... ..#.#... ........ ........ ........ ...#....",
+    // 192..199: └ ┴ ┬ ├ ─ ┼ ╞ ╟
+    "...#.... ...#.... ........ ...#.... ........ ...#.... ...#.... ..#.#...",
+    "...#.... ...#.... ........ ...#.... ........ ...#.... ...#.... ..#.#...",
+    "...#.... ...#.... ........ ...#.... ........ ...#.... ...##### ..#.#...",
+    "...##### ######## ######## ...##### ######## ######## ...#.... ..#.####",
+    "........ ........ ...#.... ...#.... ........ ...#.... ...##### ..#.#...",
+    "........ ........ ...#.... ...#.... ........ ...#.... ...#.... ..#.#...",
+    "........ ........ ...#.... ...#.... ........ ...#.... ...#.... ..#.#...",
+    "........ ........ ...#.... ...#.... ........ ...#.... ...#.... ..#.#...",
+    // 200..207: ╚ ╔ ╩ ╦ ╠ ═ ╬ ╧
+    "..#.#... ........ ..#.#... ........ ..#.#... ........ ..#.#... ...#....",
+    "..#.#... ........ ..#.#... ........ ..#.#... ........ ..#.#... ...#....",
+    "..#.#### ..###### ###.#### ######## ..#.#### ######## ###.#### ########",
+    "..#..... ..#..... ........ ........ ..#..... ........ ........ ........",
+    "..###### ..#.#### ######## ###.#### ..#.#### ######## ###.#### ########",
+    "........ ..#.#... ........ ..#.#... ..#.#... ........ ..#.#... ........",
+    "........ ..#.#... ........ ..#.#... ..#.#... ........ ..#.#... ........",
+    "........ ..#.#... ........ ..#.#... ..#.#... ........ ..#.#... ........",
+    // 208..215: ╨ ╤ ╥ ╙ ╘ ╒ ╓ ╫
+    "..#.#... ........ ........ ..#.#... ...#.... ........ ........ ..#.#...",
+    "..#.#... ........ ........ ..#.#... ...#.... ........ ........ ..#.#...",
+    "..#.#... ######## ........ ..#.#... ...##### ...##### ........ ..#.#...",
+    "######## ........ ######## ..###### ...#.... ...#.... ..###### ########",
+    "........ ######## ..#.#... ........ ...##### ...##### ..#.#... ..#.#...",
+    "........ ...#.... ..#.#... ........ ........ ...#.... ..#.#... ..#.#...",
+    "........ ...#.... ..#.#... ........ ........ ...#.... ..#.#... ..#.#...",
+    "........ ...#.... ..#.#... ........ ........ ...#.... ..#.#... ..#.#...",
+    // 216..223: ╪ ┘ ┌ █ ▄ ▌ ▐ ▀
+    "...#.... ...#.... ........ ######## ........ ####.... ....#### ########",
+    "...#.... ...#.... ........ ######## ........ ####.... ....#### ########",
+    "######## ...#.... ........ ######## ........ ####.... ....#### ########",
+    "...#.... ####.... ...##### ######## ........ ####.... ....#### ########",
+    "######## ........ ...#.... ######## ######## ####.... ....#### ........",
+    "...#.... ........ ...#.... ######## ######## ####.... ....#### ........",
+    "...#.... ........ ...#.... ######## ######## ####.... ....#### ........",
+    "...#.... ........ ...#.... ######## ######## ####.... ....#### ........",
+    // 224..231: α ß Γ π Σ σ µ τ
+    "........ ..###... .######. ........ .######. ........ ........ ........",
+    "........ .#...#.. .#...... ........ .#...... ........ ........ ........",
+    "..##.#.. .#..#... .#...... .######. ..#..... ..#####. .#....#. .######.",
+    ".#..#... .#.###.. .#...... ..#..#.. ...#.... .#...#.. .#....#. ...#....",
+    ".#..#... .#....#. .#...... ..#..#.. ..#..... .#....#. .#....#. ...#....",
+    ".#..#... .#....#. .#...... ..#..#.. .#...... .#....#. .#...##. ...#..#.",
+    "..##.#.. .#.###.. .#...... ..#..#.. .######. ..####.. .####.#. ....##..",
+    "........ .#...... ........ ........ ........ ........ .#...... ........",
+    // 232..239: Φ Θ Ω δ ∞ φ ε ∩
+    "...#.... ..####.. ..####.. ..####.. ........ ........ ........ ........",
+    "..###... .#....#. .#....#. ..#..... ........ ...#.... ........ ..####..",
+    ".#.#.#.. .#....#. .#....#. ...#.... .##.##.. .#####.. ..####.. .#....#.",
+    ".#.#.#.. .######. .#....#. ..###... #..#..#. #..#..#. .#...... .#....#.",
+    ".#.#.#.. .#....#. ..#..#.. .#...#.. #..#..#. #..#..#. .####... .#....#.",
+    "..###... .#....#. ..#..#.. .#...#.. .##.##.. .#####.. .#...... .#....#.",
+    "...#.... ..####.. .##..##. ..###... ........ ...#.... ..####.. .#....#.",
+    "........ ........ ........ ........ ........ ...#.... ........ ........",
+    // 240..247: ≡ ± ≥ ≤ ⌠ ⌡ ÷ ≈
+    "........ ...#.... .#...... ....#... ....##.. ...#.... ........ ........",
+    ".######. ...#.... ..#..... ...#.... ...#..#. ...#.... ...#.... ..##..#.",
+    "........ .#####.. ...#.... ..#..... ...#.... ...#.... ........ .#..##..",
+    ".######. ...#.... ..#..... ...#.... ...#.... ...#.... .#####.. ........",
+    "........ ...#.... .#...... ....#... ...#.... ...#.... ........ ..##..#.",
+    ".######. ........ ........ ........ ...#.... ...#.... ...#.... .#..##..",
+    "........ .#####.. .#####.. .#####.. ...#.... .#.#.... ........ ........",
+    "........ ........ ........ ........ ...#.... ..#..... ........ ........",
+    // 248..255: ° ∙ · √ ⁿ ² ■ nbsp
+    "..##.... ........ ........ ....#### .#.##... ..##.... ........ ........",
+    ".#..#... ........ ........ ....#... .##..#.. .#..#... ........ ........",
+    ".#..#... ........ ........ ....#... .#...#.. ...#.... ..####.. ........",
+    "..##.... ...##... ...#.... ....#... .#...#.. ..#..... ..####.. ........",
+    "........ ...##... ........ #..#.... ........ .####... ..####.. ........",
+    "........ ........ ........ .#.#.... ........ ........ ..####.. ........",
+    "........ ........ ........ ..#..... ........ ........ ........ ........",
+    "........ ........ ........ ........ ........ ........ ........ ........",
+};
+// clang-format on
 
-/// The bit rows of every glyph, read from the picture when the program is compiled; a picture
+/// The Unicode character of each code of the upper half, 128..255.
+constexpr char32_t kUpperCharacters[kUpperCount] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+/// Characters the screen shows by the glyph of another: the Greek beta and mu that the sharp s
+/// and the micro sign stand for.
+struct Alias {
+  char32_t character;
+  unsigned char code;
+};
+constexpr Alias kAliases[] = {{0x03B2, 0xE1}, {0x03BC, 0xE6}};
+
+/// The bit rows of `count` glyphs, read from a picture when the program is compiled; a picture
 /// row of the wrong length or with another mark than '#' and '.' stops the compilation.
-constexpr std::array<Glyph, kGlyphCount> font_from_picture() {
-  std::array<Glyph, kGlyphCount> font{};
-  for (int index = 0; index < kGlyphCount; ++index) {
+template <int count, std::size_t rows>
+constexpr std::array<Glyph, count> font_from_picture(const std::string_view (&picture)[rows]) {
+  constexpr int band_count = (count + kGlyphsPerBand - 1) / kGlyphsPerBand;
+  static_assert(rows == static_cast<std::size_t>(band_count * kGlyphSize));
+  std::array<Glyph, count> font{};
+  for (int index = 0; index < count; ++index) {
     const int band = index / kGlyphsPerBand;
-    const int band_width = band == kBandCount - 1 ? kGlyphCount - band * kGlyphsPerBand : kGlyphsPerBand;
+    const int band_width = band == band_count - 1 ? count - band * kGlyphsPerBand : kGlyphsPerBand;
     const int first_mark = (index % kGlyphsPerBand) * (kGlyphSize + 1);  // a blank between pictures
     for (int row = 0; row < kGlyphSize; ++row) {
-      const std::string_view line = kFontPicture[band * kGlyphSize + row];
+      const std::string_view line = picture[band * kGlyphSize + row];
       if (line.size() != static_cast<std::size_t>(band_width * (kGlyphSize + 1) - 1)) throw "picture row length";
       std::uint8_t bits = 0;
       for (int column = 0; column < kGlyphSize; ++column) {
@@ -156,15 +333,68 @@ constexpr std::array<Glyph, kGlyphCount> font_from_picture() {
   return font;
 }
 
-constexpr std::array<Glyph, kGlyphCount> kFont = font_from_picture();
+constexpr std::array<Glyph, kGlyphCount> kFont = font_from_picture<kGlyphCount>(kFontPicture);
+constexpr std::array<Glyph, kUpperCount> kUpperFont = font_from_picture<kUpperCount>(kUpperPicture);
 constexpr Glyph kBlankCell{};
 
 }  // namespace
 
-const Glyph& glyph(char character) {
-  const int code = static_cast<unsigned char>(character);
-  if (code < kFirstPrintable || code > kLastPrintable) return kBlankCell;
-  return kFont[static_cast<std::size_t>(code - kFirstPrintable)];
+const Glyph& glyph(unsigned char code) {
+  if (code >= kFirstPrintable && code <= kLastPrintable) return kFont[static_cast<std::size_t>(code - kFirstPrintable)];
+  if (code >= kFirstUpper) return kUpperFont[static_cast<std::size_t>(code - kFirstUpper)];
+  return kBlankCell;
+}
+
+std::optional<unsigned char> screen_code(char32_t character) {
+  if (character >= static_cast<char32_t>(kFirstPrintable) && character <= static_cast<char32_t>(kLastPrintable)) {
+    return static_cast<unsigned char>(character);
+  }
+  for (int k = 0; k < kUpperCount; ++k) {
+    if (kUpperCharacters[k] == character) return static_cast<unsigned char>(kFirstUpper + k);
+  }
+  for (const Alias& alias : kAliases) {
+    if (alias.character == character) return alias.code;
+  }
+  return std::nullopt;
+}
+
+std::optional<Utf8Character> next_utf8_character(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return Utf8Character{lead, 1};
+  // The length and the smallest character of each form; anything else is malformed.
+  std::size_t length = 0;
+  char32_t character = 0, smallest = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, character = lead & 0x1F, smallest = 0x80;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, character = lead & 0x0F, smallest = 0x800;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, character = lead & 0x07, smallest = 0x10000;
+  else return Utf8Character{kMalformed, 1};
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= text.size() || (byte(k) & 0xC0) != 0x80) return Utf8Character{kMalformed, k};
+    character = (character << 6) | (byte(k) & 0x3F);
+  }
+  if (character < smallest || character > 0x10FFFF || (character >= 0xD800 && character <= 0xDFFF)) {
+    return Utf8Character{kMalformed, length};
+  }
+  return Utf8Character{character, length};
+}
+
+std::string screen_text(std::string_view typed) {
+  std::string text;
+  text.reserve(typed.size());
+  while (auto next = next_utf8_character(typed)) {
+    const bool shown = next->character >= 0x80 ? screen_code(next->character).has_value()
+                                                : next->character >= 0x20 && next->character != 0x7F;
+    // Control characters pass as they are: only what the screen cannot show is replaced.
+    if (shown || next->character < 0x20 || next->character == 0x7F) {
+      text += typed.substr(0, next->length);
+    } else {
+      text += '?';
+    }
+    typed.remove_prefix(next->length);
+  }
+  return text;
 }
 
 }  // namespace krv

@@ -193,6 +193,31 @@ TEST(read_data_set, without_an_info_file_ends_in_the_trap_before_any_file_name) 
   EXPECT_EQ(f.console.screen().find("Reading in file "), std::string::npos);
 }
 
+TEST(read_data_set, a_damaged_file_traps_after_the_progress_line_that_names_it) {
+  struct Case {
+    const char* file;          // replaced by a damaged copy
+    std::string damaged;
+    std::string last_line;     // the screen's last line when the trap comes
+  };
+  const std::vector<Case> cases = {
+      {"TEST.inf", " 2 \r\n 4 \r\n 1 \r\n", "Reading in file TEST.inf"},
+      {"TEST.0", " 2 \r\n", "Getting spectrometer frequency."},
+      {"TEST.lin", " 2.001 \r\n 100 \r\n", "Reading in file TEST.lin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    krv::test::TempFolder folder;
+    write_ab("TEST");
+    krv::test::write_file(c.file, c.damaged);
+    Krv5Fixture f("N");
+    const std::string reason = failure_text([&] { read_data_set(f.krv5); });
+    EXPECT_EQ(reason.substr(0, std::string(c.file).size()), c.file) << reason;
+    const std::string& screen = f.console.screen();
+    ASSERT_GE(screen.size(), c.last_line.size() + 1);
+    EXPECT_EQ(screen.substr(screen.size() - c.last_line.size() - 1), c.last_line + "\n") << screen;
+  }
+}
+
 TEST(read_data_set, a_load_that_fails_part_way_keeps_the_data_set_loaded_before) {
   struct Case {
     const char* label;
