@@ -12,6 +12,7 @@
 #include "line_file.h"
 #include "number_form.h"
 #include "parameter_file.h"
+#include "reference_systems.h"
 #include "test_support.h"
 
 namespace krv::plotting {
@@ -42,8 +43,15 @@ void write_data_set(const std::string& name, const std::vector<double>& sizes, d
   write_line_file(line_file(name), entries);
 }
 
-/// The AB data set of the tests: two spins at 300 MHz, four lines.
-void write_ab(const std::string& name) { write_data_set(name, {1, 2, 1}, 300, 4); }
+/// The AB system of the tests at 300 MHz: two spins, four lines.
+krv::test::ReferenceSystem ab_at_300_mhz() {
+  krv::test::ReferenceSystem ab = krv::test::ab();
+  ab.spectrometer_mhz = 300;
+  return ab;
+}
+
+/// Its data set, calculated.
+void write_ab(const std::string& name) { krv::test::write_data_set(name, ab_at_300_mhz()); }
 
 // ---- the command loop -----------------------------------------------------------------------
 
@@ -149,7 +157,7 @@ TEST(read_data_set, loads_sizes_frequency_and_lines_and_resets_the_limits) {
   EXPECT_EQ(f.program.data.transition_count, 4);
   EXPECT_EQ(f.program.data.spectrometer_mhz, 300.0f);
   ASSERT_EQ(f.program.lines.size(), 4u);
-  EXPECT_EQ(f.program.lines[3].frequency, 400.0f);
+  EXPECT_EQ(f.program.lines[3].frequency, static_cast<float>(krv::test::reference_spectrum(ab_at_300_mhz())[3].frequency));
   EXPECT_EQ(f.program.high_limit_hz, 3000.0f);  // 10 ppm
   EXPECT_EQ(f.program.low_limit_hz, 0.0f);
 }
