@@ -10,24 +10,18 @@
 #include "krv5.h"
 #include "number_form.h"
 #include "parameter_file.h"
+#include "yes_no_question.h"
 
 namespace krv::plotting {
 
 void read_data_set(Krv5& krv5) {
   Console& console = krv5.console;
-  for (;;) {
-    console.clear_screen();
+  // Any other key asks again, without a beep.
+  if (ask_yes_no(console, {.question = "Ready to enter in spectrum lines.  Data set name needed? ",
+                           .opening = Opening::cleared_screen})) {
     console.write_line();
-    console.write("Ready to enter in spectrum lines.  Data set name needed? ");
-    const Key answer = read_answer(console);
-    if (answer == "N") break;
-    if (answer == "Y") {
-      console.write_line();
-      // The name changes even when the files of the new data set then fail to load.
-      krv5.data_set_name = ask_text(console, "Enter data set name: ");
-      break;
-    }
-    // Any other key asks again, without a beep.
+    // The name changes even when the files of the new data set then fail to load.
+    krv5.data_set_name = ask_text(console, "Enter data set name: ");
   }
   load_data_set(krv5);
 }

@@ -4,6 +4,7 @@
 
 #include "console.h"
 #include "number_form.h"
+#include "yes_no_question.h"
 
 namespace krv {
 
@@ -53,13 +54,7 @@ bool plain_question(Console& console, std::string_view question) {
 }
 
 bool strict_question(Console& console, std::string_view question) {
-  for (;;) {
-    console.write(question);
-    Key answer = read_answer(console);
-    if (answer == "Y") return true;
-    if (answer == "N") return false;
-    console.beep();
-  }
+  return ask_yes_no(console, {.question = question, .beep = true});
 }
 
 // ---- line questions -------------------------------------------------------------------------
@@ -167,15 +162,9 @@ std::optional<std::string> pause_keeping_line(Console& console, std::int16_t pau
 }
 
 std::int16_t printed_output_question(Console& console, std::string_view question, bool empty_line_after) {
-  for (;;) {
-    console.write_line();
-    console.write(question);
-    Key answer = read_answer(console);
-    if (empty_line_after) console.write_line();
-    if (answer == "Y") return 1;
-    if (answer == "N") return 0;
-    console.beep();
-  }
+  const YesNoQuestion printed_output{
+      .question = question, .opening = Opening::empty_line, .beep = true, .empty_line_after = empty_line_after};
+  return ask_yes_no(console, printed_output) ? 1 : 0;
 }
 
 void initialise_printer(Console& console, Printer& printer, std::int16_t pause_flag) {
