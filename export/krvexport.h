@@ -25,6 +25,8 @@
 #include <vector>
 
 #include "failure.h"
+#include "lineshape.h"
+#include "shortest_digits.h"
 
 namespace krv::exporting {
 
@@ -95,40 +97,25 @@ CalculatedDataSet read_calculated_data_set(const std::string& data_set);
 
 // ---- the spectrum ---------------------------------------------------------------------------
 
-/// `points` evenly spaced frequencies from first_hz down to last_hz, both ends exact.
-struct FrequencyGrid {
-  double first_hz = 0;  // the highest frequency, the spectrum's first point
-  double last_hz = 0;   // the lowest
-  int points = 0;       // at least 2
-
-  double at(int j) const;    // point j, j = 0 .. points-1
-  double step_hz() const;    // the spacing, above 0
-};
+using krv::FrequencyGrid;
 
 /// The grid of the options: --from and --to converted from ppm with the spectrometer frequency,
 /// the unset ends from the lines with their margin. Raises a UsageFailure when the range holds
 /// no points in falling order (--from not above --to, or a range too narrow for its points).
 FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptions& options);
 
-/// The sum over all lines of intensity / (1 + (2 (x - frequency) / linewidth)^2) at every point
-/// of the grid, in double precision: each line peaks at its intensity and has half of it at half
-/// a linewidth from its frequency. No tail is cut: every line reaches every point. The lines
-/// near a stretch of the grid are summed point by point; the others, whose sum is smooth over
-/// that stretch, through its Chebyshev interpolant, which agrees with their direct sum to
-/// rounding.
+/// The Lorentzian sum of the lines on the grid (lineshape.h).
 std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
                                    const FrequencyGrid& grid);
 
 // ---- the two files --------------------------------------------------------------------------
 
-/// The shortest decimal text that reads back to the value itself (std::to_chars): 0.1 as "0.1",
-/// 1/3 as "0.3333333333333333", 1e-7 as "1e-07".
-void append_shortest(std::string& text, double value);
-std::string shortest_text(double value);
+/// Every number in the shortest digits that read back to it (shortest_digits.h).
+using krv::append_shortest;
+using krv::shortest_text;
 
-/// The JCAMP-DX 5.01 NMR spectrum: its labels, then the ordinates as integers scaled by YFACTOR,
-/// up to 80 characters a line, each line led by the abscissa of its first ordinate in XFACTOR
-/// units (X++(Y..Y)), lines ended by CR LF.
+/// The JCAMP-DX 5.01 NMR spectrum of the data set (jcamp_file.h), titled with its name and the
+/// linewidth.
 std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, const FrequencyGrid& grid,
                        std::span<const double> spectrum);
 
