@@ -76,21 +76,39 @@ void append_data_lines(std::string& text, const FrequencyGrid& grid, std::span<c
 
 }  // namespace
 
+namespace {
+
+/// The labels that open both kinds of file, through the nucleus.
+void append_head(std::string& text, const JcampHead& head, std::string_view data_type, std::string_view data_class) {
+  append_label(text, "TITLE", head.title);
+  append_label(text, "JCAMP-DX", "5.01");
+  append_label(text, "DATA TYPE", data_type);
+  append_label(text, "DATA CLASS", data_class);
+  append_label(text, "ORIGIN", head.origin);
+  // A required label; an empty one makes some readers warn.
+  append_label(text, "OWNER", "PUBLIC DOMAIN");
+  append_label(text, ".OBSERVE FREQUENCY", head.spectrometer_mhz);
+  append_label(text, ".OBSERVE NUCLEUS", "^" + head.nucleus);
+}
+
+/// A value as the file holds it: its integer in `factor` units times the factor.
+double as_held(double value, double factor) { return static_cast<double>(std::llround(value / factor)) * factor; }
+
+}  // namespace
+
 std::string jcamp_text(const JcampSpectrum& file) {
   const FrequencyGrid& grid = file.grid;
   const std::span<const double> spectrum = file.ordinates;
   const double x_factor = abscissa_factor(grid);
   const double y_factor = ordinate_factor(spectrum);
+  const auto [lowest, highest] = std::minmax_element(spectrum.begin(), spectrum.end());
   std::string text;
   text.reserve(spectrum.size() * 11 + 1024);
-  append_label(text, "TITLE", file.title);
-  append_label(text, "JCAMP-DX", "5.01");
-  append_label(text, "DATA TYPE", "NMR SPECTRUM");
-  append_label(text, "DATA CLASS", "XYDATA");
-  append_label(text, "ORIGIN", file.origin);
-  append_label(text, "OWNER", "");
-  append_label(text, ".OBSERVE FREQUENCY", file.spectrometer_mhz);
-  append_label(text, ".OBSERVE NUCLEUS", "^" + file.nucleus);
+  append_head(text, file.head, "NMR SPECTRUM", "XYDATA");
+  // The shift scale: point 1, the first, lies at FIRSTX over the spectrometer frequency in ppm
+  // from the internal TMS reference.
+  append_label(text, ".SHIFT REFERENCE", "INTERNAL, TMS, 1, " + shortest_text(grid.first_hz / file.head.spectrometer_mhz));
+  append_label(text, "$LINEWIDTH HZ", file.linewidth_hz);
   append_label(text, "XUNITS", "HZ");
   append_label(text, "YUNITS", "ARBITRARY UNITS");
   append_label(text, "XFACTOR", x_factor);
@@ -98,11 +116,36 @@ std::string jcamp_text(const JcampSpectrum& file) {
   append_label(text, "FIRSTX", grid.first_hz);
   append_label(text, "LASTX", grid.last_hz);
   append_label(text, "DELTAX", (grid.last_hz - grid.first_hz) / (grid.points - 1));
+  append_label(text, "MAXY", as_held(*highest, y_factor));
+  append_label(text, "MINY", as_held(*lowest, y_factor));
   append_label(text, "NPOINTS", std::to_string(grid.points));
-  // The first point as the file holds it: its integer times YFACTOR.
-  append_label(text, "FIRSTY", static_cast<double>(std::llround(spectrum.front() / y_factor)) * y_factor);
+  append_label(text, "FIRSTY", as_held(spectrum.front(), y_factor));
   append_label(text, "XYDATA", "(X++(Y..Y))");
   append_data_lines(text, grid, spectrum, x_factor, y_factor);
+  append_label(text, "END", "");
+  return text;
+}
+
+std::string jcamp_peak_text(const JcampPeaks& file) {
+  std::string text;
+  text.reserve(file.frequency_hz.size() * 48 + 1024);
+  append_head(text, file.head, "NMR PEAK TABLE", "PEAK TABLE");
+  append_label(text, "XUNITS", "HZ");
+  append_label(text, "YUNITS", "ARBITRARY UNITS");
+  if (!file.intensity.empty()) {
+    const auto [lowest, highest] = std::minmax_element(file.intensity.begin(), file.intensity.end());
+    append_label(text, "MAXY", *highest);
+    append_label(text, "MINY", *lowest);
+  }
+  append_label(text, "NPOINTS", std::to_string(file.frequency_hz.size()));
+  append_label(text, "PEAK TABLE", "(XY..XY)");
+  // One peak a line, its frequency and height in the shortest digits: the values themselves.
+  for (std::size_t k = 0; k < file.frequency_hz.size(); ++k) {
+    append_shortest(text, file.frequency_hz[k]);
+    text += ", ";
+    append_shortest(text, file.intensity[k]);
+    text += kLineEnd;
+  }
   append_label(text, "END", "");
   return text;
 }

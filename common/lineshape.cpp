@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -69,6 +70,15 @@ FrequencyGrid spectrum_grid(double highest_hz, double lowest_hz, double spectrom
   }
   return grid;
 }
+
+double intensity_floor(std::span<const double> intensity, double min_relative) {
+  if (!(min_relative > 0)) return -std::numeric_limits<double>::infinity();
+  double strongest = 0;
+  for (const double value : intensity) strongest = std::max(strongest, value);
+  return min_relative * strongest;
+}
+
+bool coarse_spacing(const FrequencyGrid& grid, double linewidth_hz) { return grid.step_hz() > linewidth_hz / 3; }
 
 // ---- the sum of the lines -------------------------------------------------------------------
 //

@@ -4,6 +4,8 @@
 // SpectrumRange         what a grid is made from: the chosen ends in ppm or the lines' margin
 // spectrum_grid()       the grid of a range, refusing one that holds no falling points
 // lorentzian_sum()      one Lorentzian line per transition at every point, no tail cut
+// intensity_floor()     the weakest intensity a line list keeps, relative to its strongest line
+// coarse_spacing()      whether the points lie too far apart for the peaks to show their height
 //
 // Pure calculation: no file, no console. Frequencies in Hz, shifts in ppm.
 #pragma once
@@ -57,5 +59,17 @@ FrequencyGrid spectrum_grid(double highest_hz, double lowest_hz, double spectrom
 /// rounding. frequency_hz[k] and intensity[k] are line k, in any order.
 std::vector<double> lorentzian_sum(std::span<const double> frequency_hz, std::span<const double> intensity,
                                    double linewidth_hz, const FrequencyGrid& grid);
+
+/// Lines weaker than this many times the strongest are left out by default: symmetry-forbidden
+/// lines of 1e-30 would otherwise stretch the spectrum's range far beyond its multiplets.
+inline constexpr double kDefaultMinIntensity = 1e-6;
+
+/// The least intensity a line must have to be kept: min_relative (at least 0) times the strongest
+/// line's; with min_relative 0 every line is kept, whatever its intensity.
+double intensity_floor(std::span<const double> intensity, double min_relative);
+
+/// True when the point spacing is more than a third of the linewidth: a line's peak may then fall
+/// between two points, and the spectrum shows it too low.
+bool coarse_spacing(const FrequencyGrid& grid, double linewidth_hz);
 
 }  // namespace krv

@@ -1,5 +1,6 @@
 // export_files.cpp -- the data set's spectrum and line list as the shared file texts
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "jcamp_file.h"
@@ -37,13 +38,20 @@ std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double l
   return krv::lorentzian_sum(frequency, intensity, linewidth_hz, grid);
 }
 
+namespace {
+
+JcampHead head(const ExportOptions& options, double spectrometer_mhz, std::string title) {
+  return {std::move(title), "KORIVEN " + std::string(kProgramName) + " " + std::string(kSuiteVersion),
+          spectrometer_mhz, options.nucleus};
+}
+
+}  // namespace
+
 std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, const FrequencyGrid& grid,
                        std::span<const double> spectrum) {
   JcampSpectrum file;
-  file.title = options.data_set + ": calculated spectrum, linewidth " + shortest_text(options.linewidth_hz) + " Hz";
-  file.origin = "KORIVEN " + std::string(kProgramName) + " " + std::string(kSuiteVersion);
-  file.spectrometer_mhz = spectrometer_mhz;
-  file.nucleus = options.nucleus;
+  file.head = head(options, spectrometer_mhz,
+                   options.data_set + ": calculated spectrum, linewidth " + shortest_text(options.linewidth_hz) + " Hz");
   file.linewidth_hz = options.linewidth_hz;
   file.grid = grid;
   file.ordinates = spectrum;
@@ -55,6 +63,19 @@ std::string csv_text(std::span<const SpectrumLine> lines, double spectrometer_mh
   rows.reserve(lines.size());
   for (const SpectrumLine& line : lines) rows.push_back({line.upper, line.lower, line.frequency_hz, line.intensity});
   return krv::csv_text(rows, spectrometer_mhz);
+}
+
+std::string peak_text(const ExportOptions& options, const CalculatedDataSet& data_set) {
+  std::vector<double> frequency, intensity;
+  for (const SpectrumLine& line : data_set.lines) {
+    frequency.push_back(line.frequency_hz);
+    intensity.push_back(line.intensity);
+  }
+  JcampPeaks file;
+  file.head = head(options, data_set.spectrometer_mhz, options.data_set + ": calculated lines");
+  file.frequency_hz = frequency;
+  file.intensity = intensity;
+  return jcamp_peak_text(file);
 }
 
 }  // namespace krv::exporting

@@ -17,6 +17,7 @@
 // run_krvexport()                       the whole program, exit status included
 #pragma once
 
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -27,6 +28,7 @@
 #include "failure.h"
 #include "lineshape.h"
 #include "shortest_digits.h"
+#include "spectrum_options.h"
 
 namespace krv::exporting {
 
@@ -34,8 +36,7 @@ inline constexpr std::string_view kProgramName = "krvexport";
 
 // ---- the command line -----------------------------------------------------------------------
 
-/// The most points a spectrum may have: 2^22, a JCAMP-DX file of about 50 MB.
-inline constexpr int kMaxPoints = 4194304;
+using krv::kMaxPoints;
 
 struct ExportOptions {
   std::string data_set;
@@ -46,6 +47,10 @@ struct ExportOptions {
   std::optional<double> from_ppm;
   std::optional<double> to_ppm;
   std::string nucleus = "1H";  // mass number and element symbol
+  /// Lines weaker than this times the strongest are left out of the spectrum, its default range
+  /// and the CSV rows; 0 keeps every line.
+  double min_intensity = kDefaultMinIntensity;
+  bool peaks = false;  // also the peak table DATASET.peaks.jdx
 };
 
 /// The default range reaches this many linewidths beyond the highest and the lowest line.
@@ -60,12 +65,10 @@ struct CommandLine {
 
 /// A command line the program cannot follow (an unknown option, a missing or bad value, no data
 /// set): reported like every Failure, with exit status 2.
-struct UsageFailure : Failure {
-  using Failure::Failure;
-};
+using krv::UsageFailure;
 
 /// The arguments after the program name: options (`--name value` or `--name=value`) and the
-/// data set's name in any order, `--` ending the options. `--help` and `--version` take effect
+/// data set's name (or its parameter file's, DATASET.0) in any order, `--` ending the options. `--help` and `--version` take effect
 /// where they stand. Raises a UsageFailure naming the option or the argument.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
@@ -124,14 +127,23 @@ std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, co
 /// to it; lines ended by CR LF.
 std::string csv_text(std::span<const SpectrumLine> lines, double spectrometer_mhz);
 
+/// The lines of the data set as the JCAMP-DX peak table (jcamp_file.h), in falling frequency.
+std::string peak_text(const ExportOptions& options, const CalculatedDataSet& data_set);
+
+/// The lines of at least options.min_intensity times the strongest, in their order.
+std::vector<SpectrumLine> kept_lines(const std::vector<SpectrumLine>& lines, double min_intensity);
+
 /// The names of the two files of a data set.
 std::string jcamp_file(std::string_view data_set);
 std::string csv_file(std::string_view data_set);
+std::string peak_file(std::string_view data_set);
 
-/// Reads the data set, computes the spectrum and both texts, then replaces the JCAMP-DX file and
-/// then the CSV file, writing each name on `out` once it is written. A failure before the first
-/// write leaves both files as they were; each file is replaced whole or not at all.
-void export_data_set(const ExportOptions& options, std::ostream& out);
+/// Reads the data set, leaves out the weak lines, computes the spectrum and the texts, then
+/// replaces the JCAMP-DX file, the CSV file and (with --peaks) the peak table, writing each name
+/// on `out` once it is written. A failure before the first write leaves every file as it was;
+/// each file is replaced whole or not at all. A point spacing of more than a third of the
+/// linewidth is warned of on `err`.
+void export_data_set(const ExportOptions& options, std::ostream& out, std::ostream& err = std::cerr);
 
 /// The whole program: the command line, then the export, --help or --version. Returns the exit
 /// status: 0; 1 after a Failure (a file missing, damaged or not written), 2 after a UsageFailure;
