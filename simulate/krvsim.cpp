@@ -400,7 +400,11 @@ int simulate_all(const SimulateOptions& options, std::istream& in, std::ostream&
       }
       try {
         write_files(folder, stem, outcome.files.files, out);
-        write_files(folder, options.data_set, outcome.files.data_set_files, out);
+        if (outcome.files.data_set) {
+          for (const std::string& path : write_suite_data_set(folder.string(), options.data_set, *outcome.files.data_set)) {
+            out << path << '\n';
+          }
+        }
       } catch (const Failure& failure) {
         progress.clear(err);
         err << kProgramName << ": " << input.place << ": " << failure.what() << '\n';

@@ -13,7 +13,7 @@
 // SpectrumRow, spectrum_rows()            the line list: lines of one frequency summed, weak ones out
 // SystemFiles, simulate_system()          one system calculated and its files' texts made
 // svg_text()                              the spectrum drawn with its ppm axis (svg_plot.cpp)
-// suite_data_set()                        the suite's data set of a system (data_set.cpp)
+// suite_data_set(), write_suite_data_set()   the suite's data set of a system (data_set.cpp)
 // run_krvsim()                            the whole program, exit status included
 #pragma once
 
@@ -118,11 +118,18 @@ void check_spin_count(const SpinSystemFile& system);
 /// A file's ending (".csv", ".1", ...) and its text.
 using FileText = std::pair<std::string, std::string>;
 
+/// A system solved as the suite's programs solve it, for its data set.
+struct SuiteDataSet {
+  SpinSystemFile system;
+  calculation::EigenSystem solved;       // every value as the suite's files keep it
+  std::vector<calculation::Line> lines;  // in the line file's order
+};
+
 /// What one system gives: its name, its files' endings and texts, and any warning.
 struct SystemFiles {
   std::string name;                     // the system's "name", empty when it has none
   std::vector<FileText> files;          // named by the system's stem
-  std::vector<FileText> data_set_files; // named by --data-set
+  std::optional<SuiteDataSet> data_set; // with --data-set
   std::string warning;
 };
 
@@ -135,9 +142,15 @@ SystemFiles simulate_system(const SystemText& input, const SimulateOptions& opti
 std::string svg_text(const std::string& title, double spectrometer_mhz, const FrequencyGrid& grid,
                      std::span<const double> spectrum);
 
-/// The suite's data set of up to seven spins: the parameter file, the info file, the sub-block
-/// files and the line file as KRV1's HA, KRV2 and KRV3 write them, as endings and texts.
-std::vector<FileText> suite_data_set(const SpinSystemFile& system);
+/// A system of up to seven spins solved for its data set: the whole system as one, each value
+/// rounded to the digits the suite's files keep where KRV1, KRV2 and KRV3 write and read them.
+SuiteDataSet suite_data_set(const SpinSystemFile& system);
+
+/// Writes the data set `name` into `folder`: the parameter file as XS writes it (with the
+/// generated basis), the info file as HA writes it, the sub-block files as KRV2 leaves them and
+/// the line file as KRV3 writes it, each replaced whole; returns their paths in that order.
+std::vector<std::string> write_suite_data_set(const std::string& folder, const std::string& name,
+                                              const SuiteDataSet& data_set);
 
 // ---- the whole run --------------------------------------------------------------------------
 

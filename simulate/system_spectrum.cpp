@@ -131,7 +131,7 @@ SystemFiles simulate_system(const SystemText& input, const SimulateOptions& opti
   for (const SpectrumRow& row : rows) csv.push_back({row.upper, row.lower, row.frequency_hz, row.intensity});
   result.files.emplace_back(".csv", csv_text(csv, system.spectrometer_mhz,
                                              options.pairs ? CsvStates::shown : CsvStates::left_out));
-  if (!options.data_set.empty()) result.data_set_files = suite_data_set(system);
+  if (!options.data_set.empty()) result.data_set = suite_data_set(system);
   if (options.lines_only) return result;
 
   const double linewidth = options.linewidth_hz ? *options.linewidth_hz : system.linewidth_hz;
