@@ -1,12 +1,16 @@
-// lorentzian.cpp -- the frequency grid of the spectrum and the sum of the Lorentzian lines on it
+// lineshape.cpp -- the frequency grid of a spectrum and the sum of the Lorentzian lines on it
+#include "lineshape.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <string>
 
-#include "krvexport.h"
+#include "shortest_digits.h"
 
-namespace krv::exporting {
+namespace krv {
 
 // ---- the grid -------------------------------------------------------------------------------
 
@@ -21,38 +25,38 @@ namespace {
 
 std::string ppm_text(double ppm) { return shortest_text(ppm) + " ppm"; }
 
-/// A frequency in Hz from a shift option, refused when it overflows.
-double option_hz(std::string_view option, double ppm, double spectrometer_mhz) {
+/// A frequency in Hz from a chosen end, refused when it overflows.
+double chosen_hz(std::string_view name, double ppm, double spectrometer_mhz) {
   const double hz = ppm * spectrometer_mhz;
-  if (!std::isfinite(hz)) throw UsageFailure(std::string(option) + " " + shortest_text(ppm) + ": beyond every frequency");
+  if (!std::isfinite(hz)) throw RangeFailure(std::string(name) + " " + shortest_text(ppm) + ": beyond every frequency");
   return hz;
 }
 
 }  // namespace
 
-FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptions& options) {
-  const double mhz = data_set.spectrometer_mhz;
-  const double margin = kRangeMargin * options.linewidth_hz;
-  const double highest = data_set.lines.empty() ? 0 : data_set.lines.front().frequency_hz;
-  const double lowest = data_set.lines.empty() ? 0 : data_set.lines.back().frequency_hz;
+FrequencyGrid spectrum_grid(double highest_hz, double lowest_hz, double spectrometer_mhz, const SpectrumRange& range) {
+  const double mhz = spectrometer_mhz;
+  const std::string from_name(range.from_name);
+  const std::string to_name(range.to_name);
   FrequencyGrid grid;
-  grid.points = options.points;
-  grid.first_hz = options.from_ppm ? option_hz("--from", *options.from_ppm, mhz)
-                                   : checked(highest + margin, "the spectrum's high end");
-  grid.last_hz = options.to_ppm ? option_hz("--to", *options.to_ppm, mhz)
-                                : checked(lowest - margin, "the spectrum's low end");
+  grid.points = range.points;
+  grid.first_hz = range.from_ppm ? chosen_hz(from_name, *range.from_ppm, mhz)
+                                 : checked(highest_hz + range.margin_hz, "the spectrum's high end");
+  grid.last_hz = range.to_ppm ? chosen_hz(to_name, *range.to_ppm, mhz)
+                              : checked(lowest_hz - range.margin_hz, "the spectrum's low end");
 
   if (!(grid.first_hz > grid.last_hz)) {
-    if (options.from_ppm && options.to_ppm) {
-      throw UsageFailure("--from " + shortest_text(*options.from_ppm) + " --to " + shortest_text(*options.to_ppm) +
-                         ": --from must be above --to (the spectrum runs from high to low ppm)");
+    if (range.from_ppm && range.to_ppm) {
+      throw RangeFailure(from_name + " " + shortest_text(*range.from_ppm) + " " + to_name + " " +
+                         shortest_text(*range.to_ppm) + ": " + from_name + " must be above " + to_name +
+                         " (the spectrum runs from high to low ppm)");
     }
-    if (options.from_ppm) {
-      throw UsageFailure("--from " + shortest_text(*options.from_ppm) + ": not above the spectrum's low end, " +
+    if (range.from_ppm) {
+      throw RangeFailure(from_name + " " + shortest_text(*range.from_ppm) + ": not above the spectrum's low end, " +
                          ppm_text(grid.last_hz / mhz));
     }
-    if (options.to_ppm) {
-      throw UsageFailure("--to " + shortest_text(*options.to_ppm) + ": not below the spectrum's high end, " +
+    if (range.to_ppm) {
+      throw RangeFailure(to_name + " " + shortest_text(*range.to_ppm) + ": not below the spectrum's high end, " +
                          ppm_text(grid.first_hz / mhz));
     }
   }
@@ -61,11 +65,20 @@ FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptio
   bool falling = grid.first_hz > grid.last_hz && std::isfinite(grid.first_hz - grid.last_hz);
   for (int j = 1; falling && j < grid.points; ++j) falling = grid.at(j) < grid.at(j - 1);
   if (!falling) {
-    throw UsageFailure("the range from " + ppm_text(grid.first_hz / mhz) + " to " + ppm_text(grid.last_hz / mhz) +
+    throw RangeFailure("the range from " + ppm_text(grid.first_hz / mhz) + " to " + ppm_text(grid.last_hz / mhz) +
                        " is too narrow for " + std::to_string(grid.points) + " points");
   }
   return grid;
 }
+
+double intensity_floor(std::span<const double> intensity, double min_relative) {
+  if (!(min_relative > 0)) return -std::numeric_limits<double>::infinity();
+  double strongest = 0;
+  for (const double value : intensity) strongest = std::max(strongest, value);
+  return min_relative * strongest;
+}
+
+bool coarse_spacing(const FrequencyGrid& grid, double linewidth_hz) { return grid.step_hz() > linewidth_hz / 3; }
 
 // ---- the sum of the lines -------------------------------------------------------------------
 //
@@ -86,7 +99,7 @@ constexpr int kNodes = 16;
 /// Adds the lines [first, last) at the `count` points x to y: the Lorentzian of height I and full
 /// width w at half height, I / (1 + (2 (x - f) / w)^2), with scale = 2 / w. Nearly all the time
 /// of the export goes here: x and y are marked as not overlapping, so that the inner loop becomes
-/// vector divisions (export/CMakeLists.txt).
+/// vector divisions (common/CMakeLists.txt).
 void add_lines(const double* frequency, const double* intensity, std::size_t first, std::size_t last,
                const double* __restrict x, double* __restrict y, std::size_t count, double scale) {
   for (std::size_t k = first; k < last; ++k) {
@@ -124,14 +137,17 @@ struct LineArrays {
   std::vector<double> intensity;
 };
 
-LineArrays falling_lines(std::span<const SpectrumLine> lines) {
-  std::vector<SpectrumLine> sorted(lines.begin(), lines.end());
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const SpectrumLine& a, const SpectrumLine& b) { return a.frequency_hz > b.frequency_hz; });
+LineArrays falling_lines(std::span<const double> frequency_hz, std::span<const double> intensity) {
+  std::vector<std::size_t> order(frequency_hz.size());
+  for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return frequency_hz[a] > frequency_hz[b]; });
   LineArrays arrays;
-  for (const SpectrumLine& line : sorted) {
-    arrays.frequency.push_back(line.frequency_hz);
-    arrays.intensity.push_back(line.intensity);
+  arrays.frequency.reserve(order.size());
+  arrays.intensity.reserve(order.size());
+  for (const std::size_t k : order) {
+    arrays.frequency.push_back(frequency_hz[k]);
+    arrays.intensity.push_back(intensity[k]);
   }
   return arrays;
 }
@@ -175,14 +191,14 @@ void add_far_lines(const LineArrays& lines, std::size_t near_first, std::size_t 
 
 }  // namespace
 
-std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
-                                   const FrequencyGrid& grid) {
+std::vector<double> lorentzian_sum(std::span<const double> frequency_hz, std::span<const double> intensity,
+                                   double linewidth_hz, const FrequencyGrid& grid) {
   const auto points = static_cast<std::size_t>(grid.points);
   std::vector<double> x(points);
   for (std::size_t j = 0; j < points; ++j) x[j] = grid.at(static_cast<int>(j));
   std::vector<double> y(points, 0.0);
 
-  const LineArrays falling = falling_lines(lines);
+  const LineArrays falling = falling_lines(frequency_hz, intensity);
   const double* f = falling.frequency.data();
   const double* height = falling.intensity.data();
   const std::size_t count = falling.frequency.size();
@@ -216,4 +232,4 @@ std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double l
   return y;
 }
 
-}  // namespace krv::exporting
+}  // namespace krv
