@@ -85,8 +85,7 @@ void check_agreement(int n, Kind kind) {
   BlockMatrix a = original;
   BlockVector d{};
   BlockMatrix z{};
-  krv::SilentConsole console;
-  krv::eigen::solve(n, a, d, z, krv::eigen::golden_fraction(), console);
+  krv::eigen::solve(n, a, d, z, krv::eigen::golden_fraction());
   Dsyev lapack(n);
   std::vector<double> b = column_major(original, n);
   if (lapack.run(b) != 0) {
@@ -116,12 +115,11 @@ void solver(benchmark::State& state) {
   BlockMatrix a;
   BlockVector d;
   BlockMatrix z;
-  krv::SilentConsole console;
   const double phi = krv::eigen::golden_fraction();
   for (auto _ : state) {
     // Only the sub-block itself is copied, as for dsyev below.
     for (int i = 1; i <= n; ++i) std::copy(original[i].begin() + 1, original[i].begin() + 1 + n, a[i].begin() + 1);
-    krv::eigen::solve(n, a, d, z, phi, console);
+    krv::eigen::solve(n, a, d, z, phi);  // silent: no listener
     benchmark::DoNotOptimize(d.data());
     benchmark::DoNotOptimize(z.data());
     benchmark::ClobberMemory();

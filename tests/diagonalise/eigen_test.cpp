@@ -5,6 +5,7 @@
 // clusters of near-equal eigenvalues, strong coupling), and the reference systems, whose
 // eigenvalues must also agree with the tests' own solver. The special blocks and the failures follow.
 #include "eigen.h"
+#include "solver_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,8 @@ Solution solve_block(const Block& block, int pass_limit = kPassLimit) {
   BlockMatrix a = block.h;
   Solution solution;
   MemoryConsole console;
-  solve(block.size, a, solution.d, solution.z, golden_fraction(), console, pass_limit);
+  diagonalise::SolverScreen screen(console);
+  solve(block.size, a, solution.d, solution.z, golden_fraction(), &screen, pass_limit);
   solution.screen = console.screen();
   return solution;
 }
