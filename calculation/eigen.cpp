@@ -201,6 +201,18 @@ static double tridiagonal_norm(int m, const Work& work) {
   return checked(norm, "matrix norm");
 }
 
+/// An off-diagonal element of T whose square underflows (couplings of 1e-160 Hz and less) and
+/// that lies below TOL is set to 0: T splits there, as the QR passes would take it anyway. Left
+/// as it is, inverse iteration meets a pivot of that size, divides by it and overflows. The
+/// elements of the suite's sub-blocks are far above the threshold, so nothing changes for them.
+static void drop_underflowing_off_diagonal(int m, double tol, Work& work) {
+  const double underflows = std::sqrt(std::numeric_limits<double>::min());
+  for (int i = 1; i <= m - 1; ++i) {
+    const double e = std::fabs(work.w1[i]);
+    if (e != 0 && e < underflows && e < tol) work.w1[i] = 0;
+  }
+}
+
 // ---- stage 2: eigenvalues by shifted QR ------------------------------------------------------
 
 /// Eigenvalues of T in d[1..m] (unordered), by QR passes with plane rotations on the unreduced
@@ -548,6 +560,7 @@ void run_stages(int m, typename Storage::Matrix& a, typename Storage::Vector& d,
 
   const double norm = S::tridiagonal_norm(m, work);
   const double tol = kEpsilon * norm;
+  S::drop_underflowing_off_diagonal(m, tol, work);
   for (int i = 1; i <= m; ++i) {
     work.w3[i] = work.w1[i];
     d[i] = work.w2[i];
