@@ -3,7 +3,7 @@
 // Orders 7, 21 and 35 (the sub-blocks of seven spins), two kinds of matrix: spin-Hamiltonian-like
 // (diagonal of a few hundred hertz, sparse couplings of a few hertz) and dense random symmetric.
 // Both sides compute all eigenvalues and eigenvectors of a fresh copy of the matrix on every
-// iteration; the solver writes its progress lines to a SilentConsole. Before timing, the two
+// iteration; the solver runs without a progress listener. Before timing, the two
 // eigenvalue sets are compared, so that a broken solver cannot look fast.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "console.h"
 #include "eigen.h"
 
 extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
