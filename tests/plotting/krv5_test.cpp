@@ -217,8 +217,8 @@ TEST(read_data_set, a_damaged_file_traps_after_the_progress_line_that_names_it) 
     krv::test::TempFolder folder;
     write_ab("TEST");
     krv::test::write_file(c.file, c.damaged);
-    Krv5Fixture f("N");
-    const std::string reason = failure_text([&] { read_data_set(f.krv5); });
+    Session f("N");
+    const std::string reason = failure_text([&] { read_data_set(f.program); });
     EXPECT_EQ(reason.substr(0, std::string(c.file).size()), c.file) << reason;
     const std::string& screen = f.console.screen();
     ASSERT_GE(screen.size(), c.last_line.size() + 1);
