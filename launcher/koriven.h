@@ -5,6 +5,7 @@
 
 #include "console.h"
 #include "handover.h"
+#include "transfer.h"
 
 #include <string_view>
 

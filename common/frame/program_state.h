@@ -13,6 +13,7 @@
 
 #include "console.h"
 #include "handover.h"
+#include "transfer.h"
 
 namespace krv {
 

@@ -24,6 +24,7 @@
 
 #include "console.h"
 #include "handover.h"
+#include "transfer.h"
 
 namespace krv::test {
 
