@@ -14,7 +14,8 @@
 #include <random>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "eigen.h"
 
 extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,

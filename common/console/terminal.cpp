@@ -27,7 +27,6 @@
 #include "braille.h"
 #include "console.h"
 #include "graphics_screen.h"
-#include "png_writer.h"
 #include "failure.h"
 #include "key_input.h"
 
@@ -183,7 +182,6 @@ class StreamConsole : public Console {
   }
 
   void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override {
-    write_png(screen, png_name);
     if (!terminal_out_) return;  // a transcript stays as the text screen shows it
     flush();
     winsize window{};

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console.h"
+#include "printer.h"
 #include "handover.h"
 #include "transfer.h"
 

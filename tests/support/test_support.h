@@ -22,7 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "handover.h"
 #include "transfer.h"
 
