@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "data_file.h"
+#include "data_reader.h"
+#include "data_writer.h"
 #include "data_file_values.h"
 #include "failure.h"
 #include "number_form.h"

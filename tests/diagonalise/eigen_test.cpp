@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "failure.h"
 #include "reference_systems.h"
 

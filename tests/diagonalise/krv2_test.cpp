@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "eigen.h"
 #include "solver_screen.h"
 #include "handover.h"

@@ -1,32 +1,15 @@
-// handover.h -- the hand-over file "scratch.nmr" and the transfer to another program
+// transfer.h -- the transfer from one program of the suite to the next
 //
-// Handover          pause flag, auto-read flag and data-set name
-// read_handover()   first thing at start-up
-// write_handover()  replaces "scratch.nmr" whole
 // transfer_to()     restores the terminal, then replaces this process by a program beside our own executable
 // Transfer          how a program hands over: transfer_to() in the real programs, a recorder in tests
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace krv {
-
-inline constexpr std::string_view kHandoverFile = "scratch.nmr";
-
-struct Handover {
-  std::int16_t pause_flag = 0;      // 1 = pauses suppressed
-  std::int16_t auto_read_flag = 0;  // 1 = the next program loads the data set by itself
-  std::string data_set_name = "null";
-};
-
-/// Reads "scratch.nmr" in the current folder: two numbers, then the name as one whole line.
-Handover read_handover();
-/// Writes "scratch.nmr" whole: pause flag, auto-read flag, data-set name, each line ended by CR LF.
-void write_handover(const Handover& values);
 
 /// Replaces the running program by `program` (a lower-case name such as "krv2"), found in the
 /// folder of the running program's own executable, never in the current folder. Returns only by
