@@ -74,28 +74,29 @@ void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const dou
 }
 
 LineshapeProblem::LineshapeProblem(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
-                                   double broadening_hz, bool scale_as_variable, int threads)
+                                   double broadening_hz, bool linear_as_variables, int threads)
     : source_(source), table_(table), points_(points), broadening_hz_(broadening_hz),
-      scale_as_variable_(scale_as_variable), threads_(threads), free_(table.start_values()) {
+      linear_as_variables_(linear_as_variables), threads_(threads), free_(table.start_values()) {
   if (!std::is_sorted(points.frequency_hz.begin(), points.frequency_hz.end(), std::greater_equal<>())) {
     throw Failure("the points of a lineshape fit must come in falling frequency");
   }
   for (int v = 0; v < table.free_count(); ++v) {
-    if (v != table.scale_free() || scale_as_variable) variables_.push_back(v);
+    if (v != table.scale_free() || linear_as_variables) variables_.push_back(v);
   }
   scale_ = table.scale(free_);
 }
 
-std::vector<double> LineshapeProblem::variables_of(const std::vector<double>& free_values) const {
+std::vector<double> LineshapeProblem::variables_of(const std::vector<double>& free_values, double baseline) const {
   std::vector<double> x;
   for (const int v : variables_) x.push_back(free_values[v]);
+  if (linear_as_variables_) x.push_back(baseline);
   return x;
 }
 
 std::vector<double> LineshapeProblem::free_values_of(std::span<const double> x, double scale) const {
   std::vector<double> values = free_;
   for (std::size_t j = 0; j < variables_.size(); ++j) values[variables_[j]] = x[j];
-  if (table_.scale_free() >= 0 && !scale_as_variable_) values[table_.scale_free()] = scale;
+  if (table_.scale_free() >= 0 && !linear_as_variables_) values[table_.scale_free()] = scale;
   return values;
 }
 
@@ -104,6 +105,7 @@ void LineshapeProblem::evaluate(std::span<const double> x, std::span<double> res
   const int p = table_.spin_parameter_count();
   const bool with_jacobian = !jacobian.empty();
   free_ = free_values_of(x, scale_);
+  if (linear_as_variables_) baseline_ = x.back();
   const double linewidth = table_.linewidth(free_);
   const double width = linewidth + broadening_hz_;
   if (!(linewidth > 0)) {  // no spectrum at no broadening: a step that makes it is refused
@@ -118,25 +120,35 @@ void LineshapeProblem::evaluate(std::span<const double> x, std::span<double> res
 
   const auto& e = points_.measured;
   const double tt = dot(model_, model_);
+  const double t1 = std::accumulate(model_.begin(), model_.end(), 0.0);
+  const double e1 = std::accumulate(e.begin(), e.end(), 0.0);
   const int scale_free = table_.scale_free();
-  const bool best_scale = scale_free >= 0 && !scale_as_variable_;
+  const bool best_scale = scale_free >= 0 && !linear_as_variables_;
+  // The normal equations of the linear coefficients (s, b) or b alone: M c = A^T e.
+  const double determinant = tt * n - t1 * t1;
   if (best_scale) {
-    if (!(tt > 0)) throw Failure("the calculated spectrum is 0 at every point of the regions");
-    scale_ = dot(e, model_) / tt;
+    if (!(tt > 0) || !(determinant > 1e-12 * tt * n)) {
+      throw Failure("the calculated spectrum is 0 or flat over the points of the regions");
+    }
+    const double te = dot(e, model_);
+    scale_ = (n * te - t1 * e1) / determinant;
+    baseline_ = (tt * e1 - t1 * te) / determinant;
     free_[scale_free] = scale_;
   } else {
     scale_ = table_.scale(free_);
+    if (!linear_as_variables_) baseline_ = (e1 - scale_ * t1) / n;
   }
   calculated_.resize(n);
   for (int i = 0; i < n; ++i) {
-    calculated_[i] = scale_ * model_[i];
+    calculated_[i] = scale_ * model_[i] + baseline_;
     residuals[i] = e[i] - calculated_[i];
   }
   if (!with_jacobian) return;
 
   const int m = parameter_count();
+  const int nonlinear = static_cast<int>(variables_.size());
   // d(t)/d(variable): a free value's column is the sum of its members' columns.
-  for (int j = 0; j < m; ++j) {
+  for (int j = 0; j < nonlinear; ++j) {
     const int v = variables_[j];
     const bool is_scale = v == scale_free;
     for (int i = 0; i < n; ++i) {
@@ -150,22 +162,35 @@ void LineshapeProblem::evaluate(std::span<const double> x, std::span<double> res
       jacobian[static_cast<std::size_t>(i) * m + j] = sum;
     }
   }
-  for (int j = 0; j < m; ++j) {
+  if (linear_as_variables_) {
+    for (int i = 0; i < n; ++i) jacobian[static_cast<std::size_t>(i) * m + nonlinear] = -1;
+  }
+  for (int j = 0; j < nonlinear; ++j) {
     const bool is_scale = variables_[j] == scale_free;
-    // With the best scale s = e.t / t.t, ds/dx = (e.t' - 2 s t.t') / t.t.
-    double ds = 0;
-    if (best_scale) {
-      double et = 0, tdt = 0;
+    // The best coefficients c = M^-1 A^T e move with a column of A, t, as
+    // dc = M^-1 (dA^T r - A^T dA c), dA c = s t' : with r e - s t - b,
+    // ds = (n (t'.r - s t.t') + t1 s sum t') / det, db = (-t1 (t'.r - s t.t') - tt s sum t') / det,
+    // and for the baseline alone db = -s sum t' / n.
+    double ds = 0, db = 0;
+    if (!linear_as_variables_) {
+      double tr = 0, tdt = 0, sum_dt = 0;
       for (int i = 0; i < n; ++i) {
         const double dt = jacobian[static_cast<std::size_t>(i) * m + j];
-        et += e[i] * dt;
+        tr += residuals[i] * dt;
         tdt += model_[i] * dt;
+        sum_dt += dt;
       }
-      ds = (et - 2 * scale_ * tdt) / tt;
+      if (best_scale) {
+        const double a = tr - scale_ * tdt, b = -scale_ * sum_dt;
+        ds = (n * a - t1 * b) / determinant;
+        db = (-t1 * a + tt * b) / determinant;
+      } else {
+        db = -scale_ * sum_dt / n;
+      }
     }
     for (int i = 0; i < n; ++i) {
       double& entry = jacobian[static_cast<std::size_t>(i) * m + j];
-      entry = is_scale ? -entry : -(scale_ * entry + model_[i] * ds);
+      entry = is_scale ? -entry : -(scale_ * entry + model_[i] * ds + db);
     }
   }
 }
@@ -203,9 +228,9 @@ ComparedPoints broadened(const ComparedPoints& points, double broadening_hz) {
 
 LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
                            std::span<const double> broadening_hz, int threads, const MarquardtSettings& settings) {
-  if (points.count() <= table.free_count()) {
-    throw Failure(std::to_string(table.free_count()) + " parameters to fit and only " + std::to_string(points.count()) +
-                  " points in the regions");
+  if (points.count() <= table.free_count() + 1) {
+    throw Failure(std::to_string(table.free_count() + 1) + " parameters to fit (the baseline among them) and only " +
+                  std::to_string(points.count()) + " points in the regions");
   }
   LineshapeFit fit;
   fit.free_values = table.start_values();
@@ -221,9 +246,13 @@ LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, cons
     fit.converged = result.converged;
     fit.reason = result.reason;
   }
-  LineshapeProblem final_problem(source, table, points, 0, true, threads);
-  const auto x = final_problem.variables_of(fit.free_values);
+  // The baseline of the best point, then the scale and the baseline as variables for the covariance.
+  LineshapeProblem best(source, table, points, 0, false, threads);
   std::vector<double> r(points.count());
+  best.evaluate(best.variables_of(fit.free_values), r, {});
+  fit.baseline = best.baseline();
+  LineshapeProblem final_problem(source, table, points, 0, true, threads);
+  const auto x = final_problem.variables_of(fit.free_values, fit.baseline);
   final_problem.evaluate(x, r, {});
   fit.calculated = final_problem.calculated();
   fit.r_factor_percent = r_factor(points.measured, fit.calculated);

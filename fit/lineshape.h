@@ -4,8 +4,8 @@
 // LineSource         the lines as a function of the parameters: the engine, or a test's own
 // ComparedPoints     the region points: their frequencies (Hz) and measured intensities
 // lorentzian_lines() the spectrum of a line set at the points, with its derivatives
-// LineshapeProblem   the residuals e - s t over the region points for the optimiser
-// r_factor()         100 sqrt(sum (e - s t)^2 / sum e^2)
+// LineshapeProblem   the residuals e - (s t + b) over the region points for the optimiser
+// r_factor()         100 sqrt(sum (e - s t - b)^2 / sum e^2)
 #pragma once
 
 #include <span>
@@ -67,24 +67,30 @@ inline constexpr double kReachTolerance = 1.0 / (1u << 31);
 void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const double> frequency_hz,
                       std::span<double> spectrum, std::span<double> jacobian, int threads = 1);
 
-/// The residuals e - s t of the region points, t the spectrum of the lines at the linewidth plus
-/// the broadening. Its variables are the table's free parameters except the scale: the scale, if
-/// free, is the best for the other parameters at every evaluation (linear least squares), or
-/// with `scale_as_variable` a variable like the rest (for the covariance at the end).
+/// The residuals e - (s t + b) of the region points, t the spectrum of the lines at the linewidth
+/// plus the broadening, s the scale and b a constant baseline (a measured spectrum's baseline is
+/// seldom at 0, and an offset left out pulls the linewidth and the scale). Its variables are the
+/// table's free parameters except the scale: the scale, if free, and the baseline are the best for
+/// the other parameters at every evaluation (linear least squares, their dependence on the other
+/// parameters in the Jacobian), or with `linear_as_variables` variables like the rest, the baseline
+/// last (for the covariance at the end).
 class LineshapeProblem : public LeastSquaresProblem {
  public:
   LineshapeProblem(LineSource& source, const ParameterTable& table, const ComparedPoints& points, double broadening_hz,
-                   bool scale_as_variable = false, int threads = 1);
-  int parameter_count() const override { return static_cast<int>(variables_.size()); }
+                   bool linear_as_variables = false, int threads = 1);
+  int parameter_count() const override { return static_cast<int>(variables_.size()) + (linear_as_variables_ ? 1 : 0); }
   int residual_count() const override { return points_.count(); }
   void evaluate(std::span<const double> x, std::span<double> residuals, std::span<double> jacobian) override;
 
-  /// The problem's variables taken from, and put back into, the table's free values.
-  std::vector<double> variables_of(const std::vector<double>& free_values) const;
+  /// The problem's variables taken from, and put back into, the table's free values (and the
+  /// baseline, where it is a variable).
+  std::vector<double> variables_of(const std::vector<double>& free_values, double baseline = 0) const;
   std::vector<double> free_values_of(std::span<const double> x, double scale) const;
   /// The scale of the last evaluation (the best one where the scale is free, else the fixed one).
   double scale() const { return scale_; }
-  /// The calculated spectrum s t of the last evaluation.
+  /// The baseline of the last evaluation.
+  double baseline() const { return baseline_; }
+  /// The calculated spectrum s t + b of the last evaluation.
   const std::vector<double>& calculated() const { return calculated_; }
 
  private:
@@ -92,15 +98,16 @@ class LineshapeProblem : public LeastSquaresProblem {
   const ParameterTable& table_;
   const ComparedPoints& points_;
   double broadening_hz_;
-  bool scale_as_variable_;
+  bool linear_as_variables_;
   int threads_;
   std::vector<int> variables_;  // the free parameters that are variables
   std::vector<double> free_;    // the table's free values at the last evaluation
   double scale_ = 1;
+  double baseline_ = 0;
   std::vector<double> model_, model_jacobian_, calculated_;
 };
 
-/// 100 sqrt(sum (e - t)^2 / sum e^2).
+/// 100 sqrt(sum (e - t)^2 / sum e^2), t the calculated spectrum with its scale and baseline.
 double r_factor(std::span<const double> measured, std::span<const double> calculated);
 
 /// The broadenings fitted one after another by default (Hz): a start several linewidths off
@@ -109,18 +116,20 @@ inline constexpr double kDefaultBroadening[] = {3, 1, 0.3, 0};
 
 struct LineshapeFit {
   std::vector<double> free_values;  // the table's free values, the scale included
+  double baseline = 0;              // the constant baseline at the end
   double r_factor_percent = 0;      // at no broadening
   int iterations = 0;               // over all broadenings
   bool converged = false;           // the last broadening's fit converged
   std::string reason;
-  Covariance covariance;            // of the free values, in their order; empty where not had
+  Covariance covariance;            // of the free values in their order, then the baseline; empty where not had
   std::string covariance_failure;   // why there is none
-  std::vector<double> calculated;   // s t at the points, at no broadening
+  std::vector<double> calculated;   // s t + b at the points, at no broadening
 };
 
 /// The fit at each broadening in turn (the last should be 0), each from the one before and against
 /// the measured spectrum broadened as much (broadened()), then the
-/// R-factor and the covariance of all free values at the end (scale as a variable there).
+/// R-factor and the covariance of all free values and the baseline at the end (the scale and the
+/// baseline as variables there).
 LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
                            std::span<const double> broadening_hz, int threads = 1, const MarquardtSettings& settings = {});
 

@@ -138,14 +138,15 @@ TEST(lorentzian_lines, derivatives_match_finite_differences_and_area_is_intensit
 struct Synthetic {
   ComparedPoints points;
   std::vector<double> truth;  // HA, HB, HC, HA-HB, linewidth, scale
+  double baseline = 0;
 };
 
 /// The AB quartet and singlet at 0.2 Hz lines, noise of 1 % of the tallest line and a baseline
 /// offset of kBaselineOffset times the tallest line, 0.02 Hz a point from 1150 to 950 Hz; compared over the two
 /// regions around the multiplets.
-// No baseline is fitted yet: an offset of a fifth of the noise (0.002) still pulls the linewidth
-// and the scale about three standard errors up, so the spectra are made without one.
-constexpr double kBaselineOffset = 0;
+// Unfitted, an offset of a fifth of the noise pulled the linewidth and the scale about three
+// standard errors up; the fitted baseline takes it.
+constexpr double kBaselineOffset = 0.002;
 
 Synthetic synthetic_spectrum(unsigned seed) {
   Synthetic s;
@@ -160,7 +161,8 @@ Synthetic synthetic_spectrum(unsigned seed) {
   std::mt19937 random(seed);
   std::normal_distribution<double> noise(0, 0.01 * tallest);
   s.points.step_hz = 0.02;
-  for (int i = 0; i < n; ++i) s.points.whole.push_back(s.truth[5] * t[i] + kBaselineOffset * tallest + noise(random));
+  s.baseline = kBaselineOffset * tallest;
+  for (int i = 0; i < n; ++i) s.points.whole.push_back(s.truth[5] * t[i] + s.baseline + noise(random));
   for (int i = 0; i < n; ++i) {
     if ((hz[i] <= 1110 && hz[i] >= 1090) || (hz[i] <= 1025 && hz[i] >= 985)) {
       s.points.frequency_hz.push_back(hz[i]);
@@ -179,9 +181,12 @@ TEST(lineshape_problem, jacobian_with_the_best_scale_matches_finite_differences)
     SCOPED_TRACE(scale_as_variable ? "scale a variable" : "the best scale");
     LineshapeProblem problem(source, table, s.points, 0.5, scale_as_variable, 2);
     auto x = problem.variables_of(table.start_values());
-    if (scale_as_variable) x.back() = 400;
+    if (scale_as_variable) {
+      x[x.size() - 2] = 400;  // the scale, then the baseline
+      x.back() = 3;
+    }
     const int n = problem.residual_count(), m = problem.parameter_count();
-    ASSERT_EQ(m, scale_as_variable ? 6 : 5);
+    ASSERT_EQ(m, scale_as_variable ? 7 : 5);  // the scale and the baseline, or both the best
     std::vector<double> r(n), jacobian(static_cast<std::size_t>(n) * m), up(n), down(n);
     problem.evaluate(x, r, jacobian);
     for (int j = 0; j < m; ++j) {
@@ -215,6 +220,8 @@ TEST(lineshape_fit, synthetic_spectra_give_the_truth_within_three_standard_error
     for (int v = 0; v < 6; ++v) {
       EXPECT_LT(std::abs(fit.free_values[v] - s.truth[v]), 3 * fit.covariance.errors[v]) << table.free_name(v);
     }
+    ASSERT_EQ(fit.covariance.errors.size(), 7u);
+    EXPECT_LT(std::abs(fit.baseline - s.baseline), 3 * fit.covariance.errors[6]) << "baseline";
     // Noise of 1 % of the tallest line: the R-factor is that of the noise.
     EXPECT_GT(fit.r_factor_percent, 1);
     EXPECT_LT(fit.r_factor_percent, 20);
@@ -244,7 +251,7 @@ TEST(lineshape_fit, refuses_more_parameters_than_points) {
     fit_lineshape(source, table, points, kDefaultBroadening);
     ADD_FAILURE();
   } catch (const Failure& failure) {
-    EXPECT_EQ(std::string(failure.what()), "6 parameters to fit and only 5 points in the regions");
+    EXPECT_EQ(std::string(failure.what()), "7 parameters to fit (the baseline among them) and only 5 points in the regions");
   }
 }
 
