@@ -81,10 +81,10 @@ MarquardtResult fit_least_squares(LeastSquaresProblem& problem, std::span<const 
   result.evaluations = 1;
   double cost = sum_of_squares(r);
   normal_equations(jacobian, r, p, jtj, jtr);
-  double damping = 0;
+  // The damping multiplies the diagonal of J^T J (Marquardt's scaling): it is a pure number, and
+  // 1e-3 starts near Gauss-Newton whatever the units of the parameters and the residuals.
+  double damping = 1e-3;
   double growth = 2;
-  for (int a = 0; a < p; ++a) damping = std::max(damping, jtj[a * p + a]);
-  damping *= 1e-3;
   while (true) {
     if (cost == 0) {
       result.converged = true;
@@ -140,6 +140,16 @@ MarquardtResult fit_least_squares(LeastSquaresProblem& problem, std::span<const 
       damping *= std::max(1.0 / 3.0, 1 - std::pow(2 * ratio - 1, 3));
       growth = 2;
       if (small_fall || small_step) {
+        // The last undamped step, taken where it does not raise the sum of squares: the damping
+        // leaves a small part of each step untaken, which would otherwise stay.
+        for (int k = 0; k < p; ++k) trial_x[k] = result.x[k] - newton[k];
+        problem.evaluate(trial_x, trial_r, {});
+        ++result.evaluations;
+        const double final_cost = sum_of_squares(trial_r);
+        if (std::isfinite(final_cost) && final_cost <= cost) {
+          result.x = trial_x;
+          cost = final_cost;
+        }
         result.converged = true;
         result.reason = small_step ? "the step is within its tolerance" : "the sum of squares no longer falls";
         break;
@@ -181,18 +191,24 @@ Covariance covariance_at(LeastSquaresProblem& problem, std::span<const double> x
   if (!cholesky(l, p)) throw Failure("parameters the spectrum cannot tell apart: no standard errors");
   Covariance covariance;
   covariance.matrix.assign(static_cast<std::size_t>(p) * p, 0.0);
+  std::vector<double> inverse(static_cast<std::size_t>(p) * p);
   for (int b = 0; b < p; ++b) {
     std::vector<double> column(p, 0.0);
     column[b] = 1;
     cholesky_solve(l, column, p);
-    for (int a = 0; a < p; ++a) covariance.matrix[a * p + b] = variance * column[a] * d[a] * d[b];
+    for (int a = 0; a < p; ++a) {
+      inverse[a * p + b] = column[a] * d[a] * d[b];
+      covariance.matrix[a * p + b] = variance * inverse[a * p + b];
+    }
   }
   covariance.errors.resize(p);
   covariance.correlation.resize(static_cast<std::size_t>(p) * p);
   for (int a = 0; a < p; ++a) covariance.errors[a] = std::sqrt(covariance.matrix[a * p + a]);
+  // From (J^T J)^-1 itself, not from the errors: residuals of 0 (an exact fit) leave errors of 0
+  // and the correlation still defined.
   for (int a = 0; a < p; ++a) {
     for (int b = 0; b < p; ++b) {
-      covariance.correlation[a * p + b] = covariance.matrix[a * p + b] / (covariance.errors[a] * covariance.errors[b]);
+      covariance.correlation[a * p + b] = inverse[a * p + b] / std::sqrt(inverse[a * p + a] * inverse[b * p + b]);
     }
   }
   return covariance;

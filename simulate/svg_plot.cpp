@@ -6,8 +6,12 @@
 
 #include "krvsim.h"
 #include "shortest_digits.h"
+#include "svg_drawing.h"
 
 namespace krv::simulate {
+
+using svg::coordinate;
+using svg::escaped;
 
 namespace {
 
@@ -18,47 +22,6 @@ constexpr double kLeft = 40;
 constexpr double kRight = 860;
 constexpr double kTop = 50;
 constexpr double kBottom = 390;
-
-/// Text for an XML element or attribute: &, <, > and " escaped, control characters left out.
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(c) >= 0x20) out += c;
-    }
-  }
-  return out;
-}
-
-/// A coordinate to a tenth of a unit: enough for any screen, and short.
-std::string coordinate(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return buffer;
-}
-
-/// The tick spacing in ppm: 1, 2 or 5 times a power of ten, giving 4 to 10 ticks over the span.
-double tick_step(double span_ppm) {
-  const double rough = span_ppm / 8;
-  const double power = std::pow(10.0, std::floor(std::log10(rough)));
-  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
-    if (factor * power >= rough) return factor * power;
-  }
-  return 10 * power;
-}
-
-/// A tick's label: the shift with as many decimals as the step needs.
-std::string tick_label(double ppm, double step) {
-  const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, std::fabs(ppm) < step / 1e6 ? 0.0 : ppm);
-  return buffer;
-}
 
 }  // namespace
 
@@ -80,38 +43,10 @@ std::string svg_text(const std::string& title, double spectrometer_mhz, const Fr
   text += "<text x=\"" + coordinate(kRight) + "\" y=\"30\" font-family=\"sans-serif\" font-size=\"14\" "
           "text-anchor=\"end\">" + escaped(shortest_text(spectrometer_mhz)) + " MHz</text>\n";
 
-  // The curve: for each column of the plot the highest and lowest point falling in it, so that
-  // no peak narrower than a column is lost, whatever the number of points.
-  const int columns = static_cast<int>(kRight - kLeft) * 2;
-  text += "<polyline fill=\"none\" stroke=\"#1f4e9c\" stroke-width=\"1\" points=\"";
-  const std::size_t count = spectrum.size();
-  for (int c = 0; c < columns; ++c) {
-    const std::size_t first = count * static_cast<std::size_t>(c) / static_cast<std::size_t>(columns);
-    const std::size_t last = std::max(first + 1, count * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(columns));
-    if (first >= count) break;
-    const auto [low, high] = std::minmax_element(spectrum.begin() + static_cast<std::ptrdiff_t>(first),
-                                                 spectrum.begin() + static_cast<std::ptrdiff_t>(std::min(last, count)));
-    const double x = kLeft + (kRight - kLeft) * (c + 0.5) / columns;
-    text += coordinate(x) + "," + coordinate(kBottom - *high * scale) + " ";
-    if (*low != *high) text += coordinate(x) + "," + coordinate(kBottom - *low * scale) + " ";
-  }
-  text += "\"/>\n";
-
+  text += svg::spectrum_curve(spectrum, kLeft, kRight, kBottom, scale, "#1f4e9c");
   // The ppm axis, high shifts on the left.
-  text += "<g stroke=\"black\" stroke-width=\"1\" font-family=\"sans-serif\" font-size=\"12\" text-anchor=\"middle\">\n";
-  text += "<line x1=\"" + coordinate(kLeft) + "\" y1=\"" + coordinate(kBottom) + "\" x2=\"" + coordinate(kRight) +
-          "\" y2=\"" + coordinate(kBottom) + "\"/>\n";
-  const double step = tick_step(high_ppm - low_ppm);
-  for (double tick = std::ceil(low_ppm / step) * step; tick <= high_ppm + step * 1e-9; tick += step) {
-    const double x = kLeft + (kRight - kLeft) * (high_ppm - tick) / (high_ppm - low_ppm);
-    text += "<line x1=\"" + coordinate(x) + "\" y1=\"" + coordinate(kBottom) + "\" x2=\"" + coordinate(x) + "\" y2=\"" +
-            coordinate(kBottom + 6) + "\"/>";
-    text += "<text stroke=\"none\" x=\"" + coordinate(x) + "\" y=\"" + coordinate(kBottom + 20) + "\">" +
-            tick_label(tick, step) + "</text>\n";
-  }
-  text += "<text stroke=\"none\" x=\"" + coordinate((kLeft + kRight) / 2) + "\" y=\"" + coordinate(kBottom + 45) +
-          "\">\u03b4 / ppm</text>\n";
-  text += "</g>\n</svg>\n";
+  text += svg::ppm_axis(kLeft, kRight, kBottom, high_ppm, low_ppm);
+  text += "</svg>\n";
   return text;
 }
 
