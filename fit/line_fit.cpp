@@ -106,7 +106,11 @@ std::vector<ObservedLine> read_observed_lines(const std::filesystem::path& path)
 }
 
 StateTracker::StateTracker(const calculation::EigenSystem& start, std::span<const int> states) {
+  std::vector<int> numbers;  // of the followed states
   for (const int number : states) {
+    const auto known = std::find(numbers.begin(), numbers.end(), number);
+    position_.push_back(static_cast<int>(known - numbers.begin()));
+    if (known != numbers.end()) continue;
     const auto [k, i] = locate(start, number);
     if (k < 0) throw Failure("no state " + std::to_string(number) + " in the system");
     const auto& block = start.sub_blocks[k];
@@ -115,6 +119,7 @@ StateTracker::StateTracker(const calculation::EigenSystem& start, std::span<cons
     f.vector.assign(block.vectors.begin() + static_cast<std::ptrdiff_t>(i) * block.size(),
                     block.vectors.begin() + static_cast<std::ptrdiff_t>(i + 1) * block.size());
     followed_.push_back(std::move(f));
+    numbers.push_back(number);
   }
 }
 
@@ -128,7 +133,6 @@ std::vector<int> StateTracker::follow(const calculation::EigenSystem& solved, bo
       if (followed_[f].sub_block == static_cast<int>(k)) mine.push_back(static_cast<int>(f));
     }
     if (mine.empty()) continue;
-    // The same state may be followed for several lines: each distinct vector once.
     struct Pair {
       double overlap;
       int followed;
@@ -159,7 +163,9 @@ std::vector<int> StateTracker::follow(const calculation::EigenSystem& solved, bo
       }
     }
   }
-  return numbers;
+  std::vector<int> given;
+  for (const int f : position_) given.push_back(numbers[f]);
+  return given;
 }
 
 std::vector<ObservedLine> assign_lines(const calculation::EigenSystem& start, std::vector<ObservedLine> observed) {
@@ -218,13 +224,28 @@ LineProblem::LineProblem(const calculation::SpinSystem& start, const ParameterTa
         return StateTracker(calculation::solve_system(system_at(start, table, table.spin_parameters(table.start_values()))),
                             state_list_);
       }()),
-      current_(observed_) {}
+      current_(observed_), accepted_(table.spin_parameters(table.start_values())) {}
 
 void LineProblem::evaluate(std::span<const double> x, std::span<double> residuals, std::span<double> jacobian) {
-  const calculation::SpinSystem system = system_at(start_, table_, table_.spin_parameters(x));
+  const std::vector<double> values = table_.spin_parameters(x);
+  const calculation::SpinSystem system = system_at(start_, table_, values);
   const calculation::EigenSystem solved = calculation::solve_system(system);
   const bool with_jacobian = !jacobian.empty();
-  const std::vector<int> numbers = tracker_.follow(solved, with_jacobian);
+  double farthest = 0;
+  for (std::size_t k = 0; k < values.size(); ++k) farthest = std::max(farthest, std::abs(values[k] - accepted_[k]));
+  const int steps = std::min(1000, static_cast<int>(std::ceil(farthest / kFollowingStepHz)));
+  StateTracker tracker = tracker_;
+  std::vector<double> between(values.size());
+  for (int step = 1; step < steps; ++step) {
+    const double f = static_cast<double>(step) / steps;
+    for (std::size_t k = 0; k < values.size(); ++k) between[k] = accepted_[k] + f * (values[k] - accepted_[k]);
+    tracker.follow(calculation::solve_system(system_at(start_, table_, between)), true);
+  }
+  const std::vector<int> numbers = tracker.follow(solved, true);
+  if (with_jacobian) {
+    tracker_ = tracker;
+    accepted_ = values;
+  }
   const int n = residual_count();
   calculated_.resize(n);
   std::vector<calculation::Line> lines(n);

@@ -49,7 +49,8 @@ class StateTracker {
     int sub_block = 0;
     std::vector<double> vector;
   };
-  std::vector<Followed> followed_;
+  std::vector<Followed> followed_;  // each state once
+  std::vector<int> position_;       // the followed state of each number given
 };
 
 /// Every observed line given its states: a line without them takes the nearest line of `start`
@@ -59,7 +60,13 @@ class StateTracker {
 std::vector<ObservedLine> assign_lines(const calculation::EigenSystem& start, std::vector<ObservedLine> observed);
 
 /// The residuals sqrt(weight) (observed - calculated) of assigned lines. The variables are the
-/// table's free values, which must all be shifts and couplings.
+/// table's free values, which must all be shifts and couplings. The states are followed from the
+/// last accepted point (the last evaluation with a Jacobian) to the new one in steps of at most
+/// kFollowingStepHz in any parameter: over a long step of a strongly coupled system, states
+/// that mix on the way would otherwise be lost. Steps of a tenth of a hertz still jumped an
+/// avoided crossing of the seven strongly coupled spins of the tests; a fiftieth follows it.
+inline constexpr double kFollowingStepHz = 0.02;
+
 class LineProblem : public LeastSquaresProblem {
  public:
   LineProblem(const calculation::SpinSystem& start, const ParameterTable& table, std::vector<ObservedLine> assigned);
@@ -78,6 +85,7 @@ class LineProblem : public LeastSquaresProblem {
   StateTracker tracker_;
   std::vector<double> calculated_;
   std::vector<ObservedLine> current_;
+  std::vector<double> accepted_;  // the spin parameters of the last accepted point
 };
 
 struct LineFit {
