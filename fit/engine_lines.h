@@ -10,7 +10,7 @@
 
 #include "calculation.h"
 #include "derivatives.h"
-#include "lineshape.h"
+#include "lineshape_fit.h"
 #include "parameters.h"
 
 namespace krv::fitting {

@@ -124,6 +124,14 @@ std::string fit_report(const SpinSystemFile& start, const ParameterTable& table,
     text += "baseline    " + formatted("%12.6g", outcome.baseline) + '\n';
     text += "R-factor " + formatted("%.3f %%", outcome.r_factor_percent);
   } else {
+    text += "line  upper lower   observed Hz   calculated Hz   residual Hz\n";
+    for (std::size_t i = 0; i < outcome.observed_hz.size(); ++i) {
+      char row[160];
+      std::snprintf(row, sizeof row, "%4zu  %5d %5d  %12.4f  %14.4f  %12.2e\n", i + 1, outcome.states[i].first,
+                    outcome.states[i].second, outcome.observed_hz[i], outcome.calculated_hz[i],
+                    outcome.observed_hz[i] - outcome.calculated_hz[i]);
+      text += row;
+    }
     text += "rms of the line residuals " + formatted("%.3g Hz", outcome.rms_hz);
   }
   text += ", " + std::to_string(outcome.iterations) + " iterations, " +

@@ -14,7 +14,7 @@
 #include "engine_lines.h"
 #include "file_replacement.h"
 #include "line_fit.h"
-#include "lineshape.h"
+#include "lineshape_fit.h"
 #include "measured_spectrum.h"
 #include "spectrum_options.h"
 #include "version.h"
@@ -52,19 +52,20 @@ std::vector<double> broadening_value(std::string_view option, std::string_view v
   return steps;
 }
 
-int jobs_value(std::string_view option, std::string_view value) {
-  int jobs = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-  if (error != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > 256) {
-    throw UsageFailure(std::string(option) + " " + shown(value) + ": not a number of threads from 1 to 256");
+int count_value(std::string_view option, std::string_view value, int most, std::string_view what) {
+  int count = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+  if (error != std::errc() || end != value.data() + value.size() || count < 1 || count > most) {
+    throw UsageFailure(std::string(option) + " " + shown(value) + ": not a number of " + std::string(what) + " from 1 to " +
+                       std::to_string(most));
   }
-  return jobs;
+  return count;
 }
 
 bool takes_value(std::string_view option) {
   return option == "-o" || option == "--output" || option == "--spectrum" || option == "--lines" ||
          option == "--region" || option == "--fix" || option == "--same" || option == "--broadening" ||
-         option == "--jobs";
+         option == "--jobs" || option == "--iterations";
 }
 
 void apply_option(FitOptions& options, std::string_view option, std::string_view value) {
@@ -87,8 +88,10 @@ void apply_option(FitOptions& options, std::string_view option, std::string_view
     options.same.push_back(names_of(option, value));
   } else if (option == "--broadening") {
     options.broadening = broadening_value(option, value);
+  } else if (option == "--jobs") {
+    options.jobs = count_value(option, value, 256, "threads");
   } else {
-    options.jobs = jobs_value(option, value);
+    options.iterations = count_value(option, value, 100000, "iterations");
   }
 }
 
@@ -159,6 +162,7 @@ std::string usage_text() {
          "  --same NAME,NAME...      parameters sharing one value; repeatable\n"
          "  --broadening HZ,HZ,...   extra line broadenings fitted in turn, the last 0\n"
          "                           (default 3,1,0.3,0)\n"
+         "  --iterations N           the most steps of each fit (default 200)\n"
          "  --jobs N                 threads (default: the cores, at most 8)\n"
          "  --help, --version\n"
          "\n"
@@ -237,6 +241,8 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
   if (table.free_count() == 0) throw Failure("every parameter is fixed: nothing to fit");
   const calculation::SpinSystem system = engine_system(start);
   const int threads = thread_count(options.jobs);
+  MarquardtSettings settings;
+  settings.max_iterations = options.iterations;
 
   FitOutcome outcome;
   outcome.lineshape = lineshape;
@@ -252,7 +258,7 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
     const std::vector<int> indices = region_points(spectrum, regions);
     const ComparedPoints points = compared_points(spectrum, indices, start.spectrometer_mhz);
     EngineLines source(system, table);
-    const LineshapeFit fit = fit_lineshape(source, table, points, options.broadening, threads);
+    const LineshapeFit fit = fit_lineshape(source, table, points, options.broadening, threads, settings);
     outcome.free_values = fit.free_values;
     outcome.covariance = fit.covariance;
     outcome.covariance_failure = fit.covariance_failure;
@@ -265,11 +271,16 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
     shown_measured = points.measured;
     shown_calculated = fit.calculated;
   } else {
-    const LineFit fit = fit_lines(system, table, read_observed_lines(options.lines));
+    const LineFit fit = fit_lines(system, table, read_observed_lines(options.lines), settings);
     outcome.free_values = fit.free_values;
     outcome.covariance = fit.covariance;
     outcome.covariance_failure = fit.covariance_failure;
     outcome.rms_hz = fit.rms_hz;
+    outcome.calculated_hz = fit.calculated_hz;
+    for (const auto& line : fit.lines) {
+      outcome.observed_hz.push_back(line.frequency_hz);
+      outcome.states.emplace_back(line.upper, line.lower);
+    }
     outcome.iterations = fit.iterations;
     outcome.converged = fit.converged;
     outcome.reason = fit.reason;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <ostream>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ struct FitOptions {
   std::vector<std::vector<std::string>> same;  // added to the file's "same"
   std::vector<double> broadening{3, 1, 0.3, 0};
   int jobs = 0;                             // threads; 0: one per core, at most 8
+  int iterations = 200;                     // the most steps of each fit (each broadening's)
 };
 
 enum class Request { fit, help, version };
@@ -69,6 +71,9 @@ struct FitOutcome {
   double r_factor_percent = 0;      // lineshape
   double baseline = 0;              // lineshape
   double rms_hz = 0;                // lines
+  std::vector<double> observed_hz;  // lines: each observed line, its calculated frequency, its states
+  std::vector<double> calculated_hz;
+  std::vector<std::pair<int, int>> states;
   int iterations = 0;
   bool converged = false;
   std::string reason;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "derivatives.h"
@@ -185,26 +186,41 @@ std::vector<ObservedLine> assign_lines(const calculation::EigenSystem& start, st
       if (lines[l].upper == o.upper && lines[l].lower == o.lower) taken[l] = 1;
     }
   }
-  struct Pair {
-    double distance;
-    int observed;
-    int line;
-  };
-  std::vector<Pair> pairs;
+  // The unassigned lines and the free calculated ones, each in rising frequency, matched in
+  // their order so that the sum of the squared distances is least (for points on a line the
+  // best matching keeps their order): by dynamic programming over (observed i, calculated j).
+  std::vector<int> free_observed, free_lines;
   for (std::size_t o = 0; o < observed.size(); ++o) {
-    if (observed[o].upper != 0) continue;
-    for (std::size_t l = 0; l < lines.size(); ++l) {
-      if (taken[l] || lines[l].intensity < kWeakestModelLine * strongest) continue;
-      pairs.push_back({std::abs(observed[o].frequency_hz - lines[l].frequency_hz), static_cast<int>(o), static_cast<int>(l)});
-    }
+    if (observed[o].upper == 0) free_observed.push_back(static_cast<int>(o));
   }
-  std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) { return a.distance < b.distance; });
-  for (const Pair& pair : pairs) {
-    ObservedLine& o = observed[pair.observed];
-    if (o.upper != 0 || taken[pair.line]) continue;
-    o.upper = lines[pair.line].upper;
-    o.lower = lines[pair.line].lower;
-    taken[pair.line] = 1;
+  for (std::size_t l = 0; l < lines.size(); ++l) {
+    if (!taken[l] && lines[l].intensity >= kWeakestModelLine * strongest) free_lines.push_back(static_cast<int>(l));
+  }
+  std::stable_sort(free_observed.begin(), free_observed.end(),
+                   [&](int a, int b) { return observed[a].frequency_hz < observed[b].frequency_hz; });
+  std::stable_sort(free_lines.begin(), free_lines.end(),
+                   [&](int a, int b) { return lines[a].frequency_hz < lines[b].frequency_hz; });
+  const std::size_t n = free_observed.size(), m = free_lines.size();
+  if (n > m) throw Failure(std::to_string(n) + " lines without states and only " + std::to_string(m) + " calculated lines left to match");
+  if (n > 0) {
+    // cost[i][j]: the least sum for the first i observed lines among the first j calculated ones.
+    const double none = std::numeric_limits<double>::infinity();
+    std::vector<double> cost((n + 1) * (m + 1), none);
+    const auto at = [&](std::size_t i, std::size_t j) -> double& { return cost[i * (m + 1) + j]; };
+    for (std::size_t j = 0; j <= m; ++j) at(0, j) = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      for (std::size_t j = i; j <= m; ++j) {
+        const double d = observed[free_observed[i - 1]].frequency_hz - lines[free_lines[j - 1]].frequency_hz;
+        at(i, j) = std::min(at(i, j - 1), at(i - 1, j - 1) + d * d);
+      }
+    }
+    for (std::size_t i = n, j = m; i > 0; --j) {
+      if (at(i, j) == at(i, j - 1)) continue;  // calculated line j left unmatched
+      const auto& line = lines[free_lines[j - 1]];
+      observed[free_observed[i - 1]].upper = line.upper;
+      observed[free_observed[i - 1]].lower = line.lower;
+      --i;
+    }
   }
   for (const auto& o : observed) {
     if (o.upper == 0) {

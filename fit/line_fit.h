@@ -53,10 +53,11 @@ class StateTracker {
   std::vector<int> position_;       // the followed state of each number given
 };
 
-/// Every observed line given its states: a line without them takes the nearest line of `start`
-/// (of at least kWeakestModelLine of the strongest), each calculated line at most once, the
-/// closest pairs first. Raises a Failure for a state pair that is no transition of the system or
-/// a line left with no calculated line to take.
+/// Every observed line given its states: the lines without them take the nearest lines of `start`
+/// (of at least kWeakestModelLine of the strongest, not already assigned), each calculated line at
+/// most once, so that the sum of the squared distances is least (in frequency order; the closest
+/// pair first would push a cluster's other lines onto the wrong neighbours). Raises a Failure
+/// for a state pair that is no transition of the system or more lines than calculated ones.
 std::vector<ObservedLine> assign_lines(const calculation::EigenSystem& start, std::vector<ObservedLine> observed);
 
 /// The residuals sqrt(weight) (observed - calculated) of assigned lines. The variables are the

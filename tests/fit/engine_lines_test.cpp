@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "krvfit.h"
-#include "lineshape.h"
+#include "lineshape_fit.h"
 
 namespace krv::fitting {
 namespace {

@@ -1,6 +1,6 @@
 // lineshape_test.cpp -- the parameter table, the Lorentzian model's derivatives against finite
 // differences, and lineshape fits of spectra the tests make from an AB quartet and a singlet
-#include "lineshape.h"
+#include "lineshape_fit.h"
 
 #include <gtest/gtest.h>
 

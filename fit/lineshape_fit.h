@@ -1,4 +1,4 @@
-// lineshape.h -- the calculated spectrum a measured one is fitted with
+// lineshape_fit.h -- the calculated spectrum a measured one is fitted with
 //
 // LineSet            lines and how they move with the spin system's parameters
 // LineSource         the lines as a function of the parameters: the engine, or a test's own

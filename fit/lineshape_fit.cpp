@@ -1,5 +1,5 @@
-// lineshape.cpp -- the Lorentzian spectrum of the lines and the residuals of the lineshape fit
-#include "lineshape.h"
+// lineshape_fit.cpp -- the Lorentzian spectrum of the lines and the residuals of the lineshape fit
+#include "lineshape_fit.h"
 
 #include <algorithm>
 #include <cmath>
