@@ -34,7 +34,7 @@ double dot(std::span<const double> a, std::span<const double> b) { return std::i
 }  // namespace
 
 void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const double> frequency_hz,
-                      std::span<double> spectrum, std::span<double> jacobian, int threads) {
+                      std::span<double> spectrum, std::span<double> jacobian, int threads, double jacobian_tolerance) {
   const int n = static_cast<int>(frequency_hz.size());
   const int p = lines.parameter_count;
   const int columns = p + 1;
@@ -52,18 +52,26 @@ void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const dou
       const double intensity = lines.intensity[l];
       if (intensity == 0) continue;
       const double f = lines.frequency_hz[l];
-      const double reach = std::sqrt(std::abs(intensity) * c / (kReachTolerance * tallest));
       // Frequencies fall with the index.
-      const int from = std::max(first, static_cast<int>(std::lower_bound(begin, begin + n, f + reach, std::greater<>()) - begin));
-      const int to = std::min(end, static_cast<int>(std::upper_bound(begin, begin + n, f - reach, std::greater<>()) - begin));
-      const double* df = with_jacobian ? &lines.d_frequency[static_cast<std::size_t>(l) * p] : nullptr;
-      const double* di = with_jacobian ? &lines.d_intensity[static_cast<std::size_t>(l) * p] : nullptr;
+      const auto stretch = [&](double tolerance) {
+        const double reach = std::sqrt(std::abs(intensity) * c / (tolerance * tallest));
+        return std::pair{
+            std::max(first, static_cast<int>(std::lower_bound(begin, begin + n, f + reach, std::greater<>()) - begin)),
+            std::min(end, static_cast<int>(std::upper_bound(begin, begin + n, f - reach, std::greater<>()) - begin))};
+      };
+      const auto [from, to] = stretch(kReachTolerance);
       for (int i = from; i < to; ++i) {
+        const double u = frequency_hz[i] - f;
+        spectrum[i] += intensity * c / (u * u + h * h);
+      }
+      if (!with_jacobian) continue;
+      const auto [jacobian_from, jacobian_to] = stretch(std::max(jacobian_tolerance, kReachTolerance));
+      const double* df = &lines.d_frequency[static_cast<std::size_t>(l) * p];
+      const double* di = &lines.d_intensity[static_cast<std::size_t>(l) * p];
+      for (int i = jacobian_from; i < jacobian_to; ++i) {
         const double u = frequency_hz[i] - f;
         const double d = 1 / (u * u + h * h);
         const double shape = c * d;  // d(spectrum)/d(intensity)
-        spectrum[i] += intensity * shape;
-        if (!with_jacobian) continue;
         const double by_frequency = intensity * shape * 2 * u * d;
         double* row = &jacobian[static_cast<std::size_t>(i) * columns];
         for (int k = 0; k < p; ++k) row[k] += by_frequency * df[k] + shape * di[k];
@@ -74,9 +82,10 @@ void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const dou
 }
 
 LineshapeProblem::LineshapeProblem(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
-                                   double broadening_hz, bool linear_as_variables, int threads)
+                                   double broadening_hz, bool linear_as_variables, int threads, double jacobian_tolerance)
     : source_(source), table_(table), points_(points), broadening_hz_(broadening_hz),
-      linear_as_variables_(linear_as_variables), threads_(threads), free_(table.start_values()) {
+      linear_as_variables_(linear_as_variables), threads_(threads), jacobian_tolerance_(jacobian_tolerance),
+      free_(table.start_values()) {
   if (!std::is_sorted(points.frequency_hz.begin(), points.frequency_hz.end(), std::greater_equal<>())) {
     throw Failure("the points of a lineshape fit must come in falling frequency");
   }
@@ -116,7 +125,7 @@ void LineshapeProblem::evaluate(std::span<const double> x, std::span<double> res
   const LineSet lines = source_.lines(table_.spin_parameters(free_), with_jacobian);
   model_.resize(n);
   model_jacobian_.resize(with_jacobian ? static_cast<std::size_t>(n) * (p + 1) : 0);
-  lorentzian_lines(lines, width, points_.frequency_hz, model_, model_jacobian_, threads_);
+  lorentzian_lines(lines, width, points_.frequency_hz, model_, model_jacobian_, threads_, jacobian_tolerance_);
 
   const auto& e = points_.measured;
   const double tt = dot(model_, model_);
@@ -226,6 +235,21 @@ ComparedPoints broadened(const ComparedPoints& points, double broadening_hz) {
   return result;
 }
 
+ComparedPoints thinned(const ComparedPoints& points, double broadening_hz) {
+  if (broadening_hz <= 0 || points.step_hz <= 0) return points;
+  const int stride = std::max(1, static_cast<int>(broadening_hz / (8 * points.step_hz)));
+  if (stride == 1) return points;
+  ComparedPoints result;
+  result.whole = points.whole;
+  result.step_hz = points.step_hz;
+  for (int j = 0; j < points.count(); j += stride) {
+    result.frequency_hz.push_back(points.frequency_hz[j]);
+    result.measured.push_back(points.measured[j]);
+    if (!points.index.empty()) result.index.push_back(points.index[j]);
+  }
+  return result;
+}
+
 LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
                            std::span<const double> broadening_hz, int threads, const MarquardtSettings& settings) {
   if (points.count() <= table.free_count() + 1) {
@@ -236,10 +260,10 @@ LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, cons
   fit.free_values = table.start_values();
   const std::vector<double> no_broadening{0};
   for (const double broadening : broadening_hz.empty() ? std::span<const double>(no_broadening) : broadening_hz) {
-    const ComparedPoints compared = broadened(points, broadening);
-    LineshapeProblem problem(source, table, compared, broadening, false, threads);
+    const ComparedPoints compared = broadened(thinned(points, broadening), broadening);
+    LineshapeProblem problem(source, table, compared, broadening, false, threads, kSteeringTolerance);
     const MarquardtResult result = fit_least_squares(problem, problem.variables_of(fit.free_values), settings);
-    std::vector<double> r(points.count());
+    std::vector<double> r(compared.count());
     problem.evaluate(result.x, r, {});  // the scale of the best point
     fit.free_values = problem.free_values_of(result.x, problem.scale());
     fit.iterations += result.iterations;

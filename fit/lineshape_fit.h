@@ -59,13 +59,22 @@ ComparedPoints broadened(const ComparedPoints& points, double broadening_hz);
 /// line's height: under the resolution of a spectrum stored as 32-bit integers.
 inline constexpr double kReachTolerance = 1.0 / (1u << 31);
 
+/// How far a line's derivatives reach while a fit iterates: where the line stands above this
+/// fraction of the tallest line. The Jacobian only steers the steps (the residuals stay whole), and
+/// a line's derivatives fall off as its shape does: left out, they are 1e-5 of the tallest column
+/// at most, while a seven-spin spectrum's Jacobian over 35,000 points otherwise costs every line
+/// times every point times every parameter.
+inline constexpr double kSteeringTolerance = 1e-5;
+
 /// The sum over the lines of I (h/pi) / ((x - f)^2 + h^2), h half the width (each line's area is
 /// its intensity), at the points. When `jacobian` is not empty it receives, row by point,
 /// parameter_count + 1 columns: d/d(parameter p) through each line's frequency and intensity,
 /// then d/d(width). Each line reaches only the points where it exceeds kReachTolerance of the
-/// tallest line. Work is shared among `threads` threads by stretches of points.
+/// tallest line, its derivatives those where it exceeds `jacobian_tolerance` of it. Work is
+/// shared among `threads` threads by stretches of points.
 void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const double> frequency_hz,
-                      std::span<double> spectrum, std::span<double> jacobian, int threads = 1);
+                      std::span<double> spectrum, std::span<double> jacobian, int threads = 1,
+                      double jacobian_tolerance = kReachTolerance);
 
 /// The residuals e - (s t + b) of the region points, t the spectrum of the lines at the linewidth
 /// plus the broadening, s the scale and b a constant baseline (a measured spectrum's baseline is
@@ -77,7 +86,7 @@ void lorentzian_lines(const LineSet& lines, double width_hz, std::span<const dou
 class LineshapeProblem : public LeastSquaresProblem {
  public:
   LineshapeProblem(LineSource& source, const ParameterTable& table, const ComparedPoints& points, double broadening_hz,
-                   bool linear_as_variables = false, int threads = 1);
+                   bool linear_as_variables = false, int threads = 1, double jacobian_tolerance = kReachTolerance);
   int parameter_count() const override { return static_cast<int>(variables_.size()) + (linear_as_variables_ ? 1 : 0); }
   int residual_count() const override { return points_.count(); }
   void evaluate(std::span<const double> x, std::span<double> residuals, std::span<double> jacobian) override;
@@ -100,6 +109,7 @@ class LineshapeProblem : public LeastSquaresProblem {
   double broadening_hz_;
   bool linear_as_variables_;
   int threads_;
+  double jacobian_tolerance_;
   std::vector<int> variables_;  // the free parameters that are variables
   std::vector<double> free_;    // the table's free values at the last evaluation
   double scale_ = 1;
@@ -126,8 +136,13 @@ struct LineshapeFit {
   std::vector<double> calculated;   // s t + b at the points, at no broadening
 };
 
+/// The points of a broadened fit: every stride-th, stride the largest whole number of points in an
+/// eighth of the broadening (a spectrum broadened that much has nothing finer to compare).
+ComparedPoints thinned(const ComparedPoints& points, double broadening_hz);
+
 /// The fit at each broadening in turn (the last should be 0), each from the one before and against
-/// the measured spectrum broadened as much (broadened()), then the
+/// the measured spectrum broadened as much (broadened(), over the thinned() points), the
+/// derivatives reaching as far as kSteeringTolerance, then the
 /// R-factor and the covariance of all free values and the baseline at the end (the scale and the
 /// baseline as variables there).
 LineshapeFit fit_lineshape(LineSource& source, const ParameterTable& table, const ComparedPoints& points,
