@@ -51,9 +51,9 @@ BENCHMARK(engine)->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond)->Iterations(1
 void large_solver(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const SpinSystem system = strongly_coupled(n);
-  const std::vector<BasisPattern> functions = sub_block_functions(n, n / 2);
+  const std::vector<BasisPattern> functions = sub_block_functions(n, static_cast<int>(state.range(2)));
   const std::vector<double> h = sub_block_hamiltonian(system, functions);
-  const auto solver = static_cast<LargeSolver>(state.range(1));
+  const auto solver = static_cast<LargeSolver>(state.range(3));
   std::vector<double> energy;
   std::vector<double> vectors;
   for (auto _ : state) {
@@ -63,7 +63,8 @@ void large_solver(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(functions.size()) + " functions");
 }
-BENCHMARK(large_solver)->ArgsProduct({{8, 10, 12}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(large_solver)->ArgsProduct({{7}, {0}, {1, 2, 3}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
+BENCHMARK(large_solver)->ArgsProduct({{8,10}, {0}, {4,5}, {0, 1, 2, 3}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
