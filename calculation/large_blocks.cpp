@@ -188,8 +188,9 @@ bool tridiagonal_eigenvalues(std::size_t n, std::vector<double>& d, std::vector<
           underflow = true;
           break;
         }
-        s = f / r;
-        c = g / r;
+        const double inverse = 1 / r;
+        s = f * inverse;
+        c = g * inverse;
         g = d[i + 1] - p;
         r = (d[i] - g) * s + 2 * c * b;
         p = s * r;
@@ -206,9 +207,10 @@ bool tridiagonal_eigenvalues(std::size_t n, std::vector<double>& d, std::vector<
 }
 
 /// T - lambda factorised by Gaussian elimination with row interchanges: U's three diagonals,
-/// the multipliers and which rows were exchanged. A pivot that vanishes is replaced by `tiny`.
+/// the multipliers and which rows were exchanged. A pivot that vanishes is replaced by `tiny`;
+/// the pivots are kept as their reciprocals, so that the solves only multiply.
 struct ShiftedFactors {
-  std::vector<double> u0, u1, u2, multiplier;
+  std::vector<double> u0, u1, u2, multiplier;  // u0: 1 / pivot
   std::vector<char> swapped;
   explicit ShiftedFactors(std::size_t n) : u0(n), u1(n), u2(n), multiplier(n), swapped(n) {}
 
@@ -242,6 +244,7 @@ struct ShiftedFactors {
       }
     }
     u0[n - 1] = diag == 0 ? tiny : diag;
+    for (std::size_t i = 0; i < n; ++i) u0[i] = 1 / u0[i];
   }
 
   /// (T - lambda) x = y, x in place of y.
@@ -255,11 +258,24 @@ struct ShiftedFactors {
         y[i + 1] -= multiplier[i] * y[i];
       }
     }
-    y[n - 1] /= u0[n - 1];
-    if (n >= 2) y[n - 2] = (y[n - 2] - u1[n - 2] * y[n - 1]) / u0[n - 2];
-    for (std::size_t i = n - 2; i-- > 0;) y[i] = (y[i] - u1[i] * y[i + 1] - u2[i] * y[i + 2]) / u0[i];
+    y[n - 1] *= u0[n - 1];
+    if (n >= 2) y[n - 2] = (y[n - 2] - u1[n - 2] * y[n - 1]) * u0[n - 2];
+    for (std::size_t i = n - 2; i-- > 0;) y[i] = (y[i] - u1[i] * y[i + 1] - u2[i] * y[i + 2]) * u0[i];
   }
 };
+
+/// |T y - lambda y| for a unit vector y.
+double residual_of(std::size_t n, const std::vector<double>& d, const std::vector<double>& e, double lambda,
+                   const double* y) {
+  double sum = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double t = (d[i] - lambda) * y[i];
+    if (i > 0) t += e[i - 1] * y[i - 1];
+    if (i + 1 < n) t += e[i] * y[i + 1];
+    sum += t * t;
+  }
+  return std::sqrt(sum);
+}
 
 double dot(const double* a, const double* b, std::size_t n) {
   double s = 0;
@@ -268,8 +284,8 @@ double dot(const double* a, const double* b, std::size_t n) {
 }
 
 void scale_to_unit(double* y, std::size_t n) {
-  const double norm = std::sqrt(dot(y, y, n));
-  for (std::size_t i = 0; i < n; ++i) y[i] /= norm;
+  const double inverse = 1 / std::sqrt(dot(y, y, n));
+  for (std::size_t i = 0; i < n; ++i) y[i] *= inverse;
 }
 
 /// Our own route for the sub-blocks of an in-process calculation: Householder reduction, the
@@ -302,6 +318,8 @@ void solve_householder_ql(int size, std::vector<double>& h, std::vector<double>&
   constexpr double kUlp = 2.220446049250313e-16;
   const double tiny = norm == 0 ? kUlp : kUlp * norm;
   const double cluster_gap = 1e-3 * norm;
+  const double precise = 8 * kUlp * static_cast<double>(n) * norm;       // residual of a converged vector
+  const double acceptable = 1e3 * kUlp * static_cast<double>(n) * norm;  // the most one may keep
   std::vector<double> y(n * n);  // eigenvector j of T in y[j * n ..]
   ShiftedFactors factors(n);
   std::vector<double> shifted(n);
@@ -316,9 +334,12 @@ void solve_householder_ql(int size, std::vector<double>& h, std::vector<double>&
     factors.factorise(n, diagonal, off, lambda, tiny);
     double* vector = y.data() + j * n;
     for (std::size_t i = 0; i < n; ++i) vector[i] = 1.0 + 0.1 * static_cast<double>((i * 7 + j * 3) % 11);
-    // Two solves for a lone eigenvalue, three in a cluster, where each is orthogonalised.
-    const int solves = j > cluster || (j + 1 < n && values[j + 1] - values[j] <= cluster_gap) ? 3 : 2;
-    for (int iteration = 0; iteration < solves; ++iteration) {
+    // A lone eigenvalue's vector is taken once its residual is at the working precision, which
+    // one solve mostly gives; in a cluster every vector is solved and orthogonalised at least
+    // twice. Up to three solves; a vector still off then sends the sub-block to dsyevd.
+    const bool in_cluster = j > cluster || (j + 1 < n && values[j + 1] - values[j] <= cluster_gap);
+    double residual = 0;
+    for (int solves = 1; solves <= 3; ++solves) {
       factors.solve(n, vector);
       for (std::size_t k = cluster; k < j; ++k) {
         const double* other = y.data() + k * n;
@@ -326,16 +347,10 @@ void solve_householder_ql(int size, std::vector<double>& h, std::vector<double>&
         for (std::size_t i = 0; i < n; ++i) vector[i] -= overlap * other[i];
       }
       scale_to_unit(vector, n);
+      residual = residual_of(n, diagonal, off, values[j], vector);
+      if (residual <= precise && (solves >= 2 || !in_cluster)) break;
     }
-    // The checks: residual on T, and overlap with the cluster's vectors.
-    double residual = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      double t = (diagonal[i] - values[j]) * vector[i];
-      if (i > 0) t += off[i - 1] * vector[i - 1];
-      if (i + 1 < n) t += off[i] * vector[i + 1];
-      residual += t * t;
-    }
-    if (!(std::sqrt(residual) <= 1e3 * kUlp * std::max(norm, 1e-300) * static_cast<double>(n))) return fall_back();
+    if (!(residual <= acceptable)) return fall_back();
     for (std::size_t k = cluster; k < j; ++k) {
       if (!(std::fabs(dot(vector, y.data() + k * n, n)) <= 1e3 * kUlp * static_cast<double>(n))) return fall_back();
     }
