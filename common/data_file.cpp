@@ -1,7 +1,9 @@
 // data_file.cpp -- reading data files field by field, and writing them whole
 #include "data_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>  // renameat2
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -101,6 +103,50 @@ constexpr std::size_t kQuickRoom = 64;
 /// Window buffers given back, for the next reader or writer: their pages are already there.
 thread_local std::vector<std::unique_ptr<char[]>> spare_windows;
 
+// ---- what this program read, and the replacements that must find it unchanged ----
+
+FileIdentity identity_of(const struct stat& status) {
+  return FileIdentity{static_cast<std::uintmax_t>(status.st_dev), static_cast<std::uintmax_t>(status.st_ino),
+                      static_cast<std::uintmax_t>(status.st_size), static_cast<std::int64_t>(status.st_mtim.tv_sec),
+                      static_cast<std::int64_t>(status.st_mtim.tv_nsec)};
+}
+
+/// The files this program has read, each under the name it was read by, as it was then (or as
+/// this program last put it there). A program reads a few dozen files at most.
+thread_local std::vector<std::pair<std::string, FileIdentity>> files_read;
+/// The names whose replacement must find the file as it was read (OnlyIfUnchangedSinceRead).
+thread_local std::vector<std::string> guarded_names;
+
+FileIdentity* file_read(const std::string& name) {
+  for (auto& [read_name, identity] : files_read) {
+    if (read_name == name) return &identity;
+  }
+  return nullptr;
+}
+
+void note_file_read(const std::string& name, const FileIdentity& identity) {
+  if (FileIdentity* known = file_read(name)) {
+    *known = identity;
+  } else {
+    files_read.emplace_back(name, identity);
+  }
+}
+
+bool is_guarded(const std::string& name) {
+  return std::find(guarded_names.begin(), guarded_names.end(), name) != guarded_names.end();
+}
+
+/// Just before the exchange: a guarded name must still hold the file that was read.
+void check_unchanged_since_read(const std::string& name) {
+  if (!is_guarded(name)) return;
+  const FileIdentity* read = file_read(name);
+  if (read == nullptr) throw Failure(name + ": not read by this program; not replaced");
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0 || identity_of(status) != *read) {
+    throw Failure(name + ": changed by another program since it was read; not replaced");
+  }
+}
+
 // ---- writing a file whole ----
 
 /// The process's umask, asked once: setting it is the only way to read it.
@@ -122,46 +168,102 @@ struct Target {
 /// Looks at the target; a Failure naming it when it cannot be looked at (other than by its
 /// absence), or when an existing file is one the user may not write: the rename needs only the
 /// folder's permission, but a write-protected file (or another user's) must stay as it is, as
-/// writing it in place would.
+/// writing it in place would. The mode is taken only from a regular file, or from the regular
+/// file a link leads to: a device's mode (a link to /dev/null, writable by all) is no data file's.
 Target look_at(const std::string& target) {
   Target found;
+  found.mode = 0666 & ~process_umask();
   struct stat status {};
   if (::lstat(target.c_str(), &status) != 0) {
     if (errno != ENOENT) throw file_failure(target, errno);
-    found.mode = 0666 & ~process_umask();
     return found;
   }
   if (::access(target.c_str(), W_OK) != 0 && errno != ENOENT) throw file_failure(target, errno);
   found.exchange = S_ISREG(status.st_mode) || S_ISLNK(status.st_mode);
-  found.mode = status.st_mode & 07777;
   if (S_ISLNK(status.st_mode)) {
-    // The mode of the file the link leads to; a link that leads nowhere gives a new file's.
     struct stat followed {};
-    found.mode = ::stat(target.c_str(), &followed) == 0 ? followed.st_mode & 07777 : 0666 & ~process_umask();
+    if (::stat(target.c_str(), &followed) == 0 && S_ISREG(followed.st_mode)) found.mode = followed.st_mode & 07777;
+  } else if (S_ISREG(status.st_mode)) {
+    found.mode = status.st_mode & 07777;
   }
   return found;
 }
 
+/// The temporaries' names: ".krv", the writing program's process id, "-", and six letters or
+/// digits. Short whatever the target's name, so that a target name of the longest length the
+/// system allows does not make the temporary's name too long.
+constexpr std::string_view kTemporaryStart = ".krv";
+constexpr std::string_view kTemporaryLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kTemporaryTail = 6;
+
+/// The process id in a temporary's name, or 0 for a name that is no temporary's.
+pid_t temporary_owner(std::string_view name) {
+  if (!name.starts_with(kTemporaryStart)) return 0;
+  name.remove_prefix(kTemporaryStart.size());
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string_view::npos || dash > 9 || name.size() != dash + 1 + kTemporaryTail) return 0;
+  pid_t pid = 0;
+  for (const char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  for (const char c : name.substr(dash + 1)) {
+    if (kTemporaryLetters.find(c) == std::string_view::npos) return 0;
+  }
+  return pid;
+}
+
+/// The folders (device and inode) whose temporaries of ended programs this program has removed.
+thread_local std::vector<std::pair<std::uintmax_t, std::uintmax_t>> folders_swept;
+
+/// Removes, once per program and folder, the temporaries left in `folder` by programs no longer
+/// running (killed while they wrote): no one writes them, and no one else would remove them. A
+/// temporary whose program still runs (or whose process cannot be asked) is left alone.
+void sweep_temporaries(const std::string& folder) {
+  const char* const opened = folder.empty() ? "." : folder.c_str();
+  struct stat status {};
+  if (::stat(opened, &status) != 0) return;  // the replacement then fails, or succeeds, on its own
+  const std::pair<std::uintmax_t, std::uintmax_t> swept(status.st_dev, status.st_ino);
+  if (std::find(folders_swept.begin(), folders_swept.end(), swept) != folders_swept.end()) return;
+  folders_swept.push_back(swept);
+  DIR* const entries = ::opendir(opened);
+  if (entries == nullptr) return;
+  const pid_t own = ::getpid();
+  while (const dirent* entry = ::readdir(entries)) {
+    const pid_t owner = temporary_owner(entry->d_name);
+    if (owner <= 0 || owner == own || ::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(::dirfd(entries), entry->d_name, 0);
+  }
+  ::closedir(entries);
+}
+
+/// Flushes a folder's entries to the disk: the rename of a file flushed before is durable then.
+bool flush_folder(const std::string& folder) {
+  const Descriptor opened(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return opened.fd() >= 0 && ::fsync(opened.fd()) == 0;
+}
+
 /// Closes a descriptor and removes the temporary file unless the file was handed over. The
-/// temporary lives in the target's folder, so that the rename replaces the file in one step,
-/// under a short name of its own (".krv" and six letters or digits): a target name of the
-/// longest length the system allows must not make the temporary's name too long. It is created
-/// with the mode the new file gets, so that no mode needs setting afterwards unless the umask
-/// takes away some of it.
+/// temporary lives in the target's folder, so that the rename replaces the file in one step. It
+/// is created with the mode the new file gets, so that no mode needs setting afterwards unless
+/// the umask takes away some of it.
 class TemporaryFile {
  public:
   TemporaryFile(const std::string& target, mode_t mode) : mode_(mode) {
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    folder_ = std::filesystem::path(target).parent_path().string();
+    sweep_temporaries(folder_);
     static std::uint64_t counter = 0;
+    const std::string start = std::string(kTemporaryStart) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       timespec now {};
       ::clock_gettime(CLOCK_MONOTONIC, &now);
-      std::uint64_t mixed = (++counter * 0x9E3779B97F4A7C15) ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                            static_cast<std::uint64_t>(now.tv_nsec) ^ static_cast<std::uint64_t>(now.tv_sec) << 30;
-      std::string name = ".krv";
-      for (int i = 0; i < 6; ++i, mixed /= 62) name += kLetters[mixed % 62];
-      path_ = folder.empty() ? name : folder + "/" + name;
+      std::uint64_t mixed = (++counter * 0x9E3779B97F4A7C15) ^ static_cast<std::uint64_t>(now.tv_nsec) ^
+                            static_cast<std::uint64_t>(now.tv_sec) << 30;
+      std::string name = start;
+      for (std::size_t i = 0; i < kTemporaryTail; ++i, mixed /= kTemporaryLetters.size()) {
+        name += kTemporaryLetters[mixed % kTemporaryLetters.size()];
+      }
+      path_ = folder_.empty() ? name : folder_ + "/" + name;
       fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ < 0 && errno != EEXIST) break;
     }
@@ -178,8 +280,18 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
 
   int fd() const { return fd_; }
+  const std::string& folder() const { return folder_; }
   /// The mode it was made for, where the umask took some of it away; true when done.
   bool set_mode() { return (mode_ & process_umask()) == 0 || ::fchmod(fd_, mode_) == 0; }
+  /// What the file is now, before it is closed; true when it could be looked at.
+  bool look(FileIdentity& identity) const {
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return false;
+    identity = identity_of(status);
+    return true;
+  }
+  /// Its data on the disk; errno is set when that fails.
+  bool flush() const { return ::fsync(fd_) == 0; }
   /// Closes the descriptor; errno is set when it fails (some file systems report a full disk here).
   bool close() {
     const int fd = fd_;
@@ -195,19 +307,25 @@ class TemporaryFile {
   bool rename_to(const std::string& target, bool exchange) {
     if (exchange && ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
       renamed_ = true;
-      ::unlink(path_.c_str());  // the old file; the new one is in place whatever this gives
+      // The new file is in place whatever this gives; an old file left behind is reported.
+      if (::unlink(path_.c_str()) != 0) left_behind_ = errno;
       return true;
     }
     renamed_ = ::rename(path_.c_str(), target.c_str()) == 0;
     return renamed_;
   }
+  /// After rename_to(): the errno of the old file's removal when it failed, else 0.
+  int left_behind() const { return left_behind_; }
+  const std::string& path() const { return path_; }
 
  private:
+  std::string folder_;
   std::string path_;
   mode_t mode_;
   int fd_ = -1;
   bool created_ = true;
   bool renamed_ = false;
+  int left_behind_ = 0;
 };
 
 /// write() until everything is written; false with errno set on failure.
@@ -223,10 +341,55 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+/// The last of `bytes` written to the temporary, which then takes the target's place: every byte
+/// written and the file closed without error before the rename, so that a full disk, a size limit
+/// or a refused write shows up here and leaves the old file as it was. A Failure naming the file
+/// otherwise (the temporary is removed as it goes). A file that holds what a person typed is
+/// flushed to the disk first, and its folder after; derived files are not: an fsync costs more
+/// than the whole calculation that could make them again.
+void put_in_place(TemporaryFile& temporary, const std::string& name, const Target& target, std::string_view bytes,
+                  Durability durability) {
+  const bool flushed = durability == Durability::flushed;
+  FileIdentity written{};
+  const bool ready = write_all(temporary.fd(), bytes) && temporary.set_mode() && (!flushed || temporary.flush()) &&
+                     temporary.look(written) && temporary.close();
+  if (!ready) throw file_failure(name, errno);
+  check_unchanged_since_read(name);
+  if (!temporary.rename_to(name, target.exchange)) throw file_failure(name, errno);
+  // What this program put there is what it holds of the file from now on.
+  if (FileIdentity* known = file_read(name)) *known = written;
+  if (temporary.left_behind() != 0) {
+    throw Failure(name + ": replaced, but the old file stays behind as " + temporary.path() + ": " +
+                  std::strerror(temporary.left_behind()));
+  }
+  if (flushed && !flush_folder(temporary.folder())) throw file_failure(name, errno);
+}
+
 }  // namespace
 
 void check_data_set_name(std::string_view name) {
+  check_data_set_place(name);
   if (holds_control(name)) throw Failure(visible(name) + ": the data-set name holds a control character");
+}
+
+void check_data_set_place(std::string_view name) {
+  if (name.empty()) throw Failure("the data-set name is empty");
+  if (name.find('/') != std::string_view::npos) {
+    throw Failure(visible(name) + ": a data-set name holds no \"/\": its files lie in the current folder");
+  }
+}
+
+OnlyIfUnchangedSinceRead::OnlyIfUnchangedSinceRead(std::string file_name) : file_name_(std::move(file_name)) {
+  guarded_names.push_back(file_name_);
+}
+
+OnlyIfUnchangedSinceRead::~OnlyIfUnchangedSinceRead() {
+  const auto found = std::find(guarded_names.rbegin(), guarded_names.rend(), file_name_);
+  if (found != guarded_names.rend()) guarded_names.erase(std::next(found).base());
+}
+
+void forget_file_read(const std::string& file_name) {
+  std::erase_if(files_read, [&](const auto& read) { return read.first == file_name; });
 }
 
 // ---- the window buffers ----
@@ -263,6 +426,8 @@ DataReader::DataReader(const std::filesystem::path& path, std::size_t window)
     if (::fstat(fd_, &status) != 0) throw file_failure(name_, errno);
     if (!S_ISREG(status.st_mode)) throw Failure(name_ + ": not a regular file");
     if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name_, EFBIG);
+    identity_ = identity_of(status);
+    note_file_read(name_, identity_);
     refill();
   } catch (...) {
     // No destructor runs for a reader that was never made.
@@ -593,20 +758,20 @@ void DataWriter::write_line(std::string_view text) {
   size_ += 2;
 }
 
-void DataWriter::commit() {
+void DataWriter::commit(Durability durability) {
   const std::string_view rest(window_.data(), size_);
   if (!temporary_ && failure_.empty()) {
-    replace_file(path_, rest);  // the usual data file: within one window
+    replace_file(path_, rest, durability);  // the usual data file: within one window
     return;
   }
   if (failure_.empty()) {
-    TemporaryFile& file = temporary_->file;
-    if (write_all(file.fd(), rest) && file.set_mode() && file.close() &&
-        file.rename_to(path_.string(), temporary_->target.exchange)) {
+    try {
+      put_in_place(temporary_->file, path_.string(), temporary_->target, rest, durability);
       size_ = 0;
       return;
+    } catch (const Failure& failure) {
+      failure_ = failure.what();
     }
-    failure_ = file_failure(path_.string(), errno).what();
   }
   temporary_.reset();  // the temporary removed before the failure is raised
   throw Failure(failure_);
@@ -620,20 +785,11 @@ void DataWriter::commit_unless_same() {
   replace_file_unless_same(path_, std::string_view(window_.data(), size_));
 }
 
-void replace_file(const std::filesystem::path& path, std::string_view bytes) {
+void replace_file(const std::filesystem::path& path, std::string_view bytes, Durability durability) {
   const std::string name = path.string();
   const Target target = look_at(name);
   TemporaryFile temporary(name, target.mode);
-  // Every byte written and the file closed without error before the rename: a full disk, a
-  // size limit or a refused write shows up here and leaves the old file as it was. There is no
-  // fsync: it would cost more than the whole calculation, and the suite guards against failing
-  // operations, not against the machine losing power.
-  const bool written = write_all(temporary.fd(), bytes) && temporary.set_mode() && temporary.close() &&
-                       temporary.rename_to(name, target.exchange);
-  if (!written) {
-    const int error = errno;  // taken before the temporary's removal can change it
-    throw file_failure(name, error);
-  }
+  put_in_place(temporary, name, target, bytes, durability);
 }
 
 void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes) {

@@ -3,6 +3,8 @@
 // DataReader   reads numbers field by field (blanks, commas, line ends separate fields) and whole lines
 // DataWriter   collects lines (CR LF, general number form) and replaces the file whole on commit()
 // check_data_set_name()  refuses a name that cannot be the stem of a file name
+// FileIdentity           what stands under a file name, to tell whether another program replaced it
+// OnlyIfUnchangedSinceRead  a replacement refused when the file changed since this program read it
 #pragma once
 
 #include <cstddef>
@@ -15,10 +17,52 @@
 
 namespace krv {
 
-/// Refuses (Failure) a data-set name holding a NUL byte or another control character: the name
-/// is the stem of every file of the data set, and the system would cut a file name short at a
-/// NUL ("TE" for "TE\0ST.0"). Only the name is checked; a hand-over file may carry any name.
+/// Refuses (Failure) a data-set name that cannot be the stem of the data set's files in the
+/// current folder: one that names files elsewhere (check_data_set_place()), and one holding a
+/// NUL byte or another control character (the system would cut a file name short at a NUL: "TE"
+/// for "TE\0ST.0").
 void check_data_set_name(std::string_view name);
+/// Refuses (Failure) a data-set name whose files would not be the current folder's own: an empty
+/// one (they would be the hidden ".0", ".inf") and one holding "/" (they would lie in another
+/// folder). A name holding a control character opens no file at all; it is refused at use.
+void check_data_set_place(std::string_view name);
+
+/// What stands under a file name: its device and inode, its size and its modification time to
+/// the nanosecond. A file another program replaced (a new inode) or wrote (a new time or size)
+/// since has another identity.
+struct FileIdentity {
+  std::uintmax_t device = 0;
+  std::uintmax_t inode = 0;
+  std::uintmax_t size = 0;
+  std::int64_t modified_seconds = 0;
+  std::int64_t modified_nanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+/// While it lives, a replacement of the file `file_name` (DataWriter, replace_file()) is refused
+/// with a Failure naming the file, which stays as it is, unless the file under that name is the
+/// very one this program last read there (or last put there): when another program has replaced
+/// or written it since, writing now would lose what that program wrote. A file this program has
+/// not read is refused as well, for what is written was not read from it.
+class OnlyIfUnchangedSinceRead {
+ public:
+  explicit OnlyIfUnchangedSinceRead(std::string file_name);
+  ~OnlyIfUnchangedSinceRead();
+  OnlyIfUnchangedSinceRead(const OnlyIfUnchangedSinceRead&) = delete;
+  OnlyIfUnchangedSinceRead& operator=(const OnlyIfUnchangedSinceRead&) = delete;
+
+ private:
+  std::string file_name_;
+};
+
+/// Forgets that this program read `file_name`: what it took from the file did not reach its
+/// tables (a load that failed part-way), so the file counts as not read.
+void forget_file_read(const std::string& file_name);
+
+/// Whether a replaced file is flushed to the disk: a file that holds what a person typed is,
+/// before it takes the old one's place, and its folder after; a file that can be calculated
+/// again is left to the system's usual write-back, which costs nothing while the program waits.
+enum class Durability { derived, flushed };
 
 /// The longest field DataReader takes as a number, and the longest line read_line() takes: the
 /// general form needs about 25 characters, a name fewer than a path.
@@ -85,6 +129,8 @@ class DataReader {
   bool at_end() const;
 
   const std::string& name() const { return name_; }
+  /// The file as it was when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   /// The window moved on to the place read next, and filled from the file as far as it goes.
@@ -110,6 +156,7 @@ class DataReader {
   void read_table(std::span<Real> values);
 
   std::string name_;
+  FileIdentity identity_;
   int fd_ = -1;  // open until the file's end has been read
   WindowBuffer window_;
   // window_.data()[0, size_) holds the file's bytes from file_offset_ - size_ on; position_ is
@@ -122,7 +169,12 @@ class DataReader {
 
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
 /// written, closed and put in the old one's place in one step (exchanged with it, or renamed to
-/// its name). A file the user may not write is not replaced.
+/// its name). A file the user may not write is not replaced. The temporary's name says whose it
+/// is (".krv", the process id, "-", six letters or digits), and the first replacement of a
+/// program in a folder removes the temporaries there of programs no longer running (killed while
+/// they wrote). The new file gets the old one's mode when that was a regular file (or a link to
+/// one), else the usual mode of a new file. An old file that cannot be removed after the exchange
+/// is reported (Failure), the new file being in place.
 /// A failing write leaves the old file byte for byte and no temporary behind, and raises a
 /// Failure naming the file, on commit(), whenever the write in fact failed: a file larger than
 /// the window is written to its temporary a window at a time as it is collected.
@@ -141,7 +193,7 @@ class DataWriter {
   void write_line(std::string_view text);  // text as it stands, then CR LF
 
   /// Replaces the file by what was written so far.
-  void commit();
+  void commit(Durability durability = Durability::derived);
   /// The same, but a file that holds exactly these bytes already is left as it is (the hand-over
   /// file, which most programs pass on unchanged). A file the user may not write is refused all
   /// the same.
@@ -169,7 +221,8 @@ class DataWriter {
 /// folder, written, closed and put in the old one's place in one step; a write-protected file is
 /// refused. A failure leaves the old file byte for byte and no temporary behind (Failure naming
 /// the file).
-void replace_file(const std::filesystem::path& path, std::string_view bytes);
+void replace_file(const std::filesystem::path& path, std::string_view bytes,
+                  Durability durability = Durability::derived);
 /// replace_file(), unless the file is a regular file that holds exactly `bytes` already.
 void replace_file_unless_same(const std::filesystem::path& path, std::string_view bytes);
 
