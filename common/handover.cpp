@@ -25,7 +25,24 @@ Handover read_handover() {
   values.pause_flag = in.read_integer();
   values.auto_read_flag = in.read_integer();
   values.data_set_name = in.read_line();
+  try {
+    check_data_set_place(values.data_set_name);
+  } catch (const Failure& refused) {
+    throw Failure(name + ": " + refused.what());
+  }
   return values;
+}
+
+std::string ask_data_set_name(Console& console, std::string_view prompt) {
+  for (;;) {
+    std::string name = ask_text(console, prompt);
+    try {
+      check_data_set_name(name);
+      return name;
+    } catch (const Failure& refused) {
+      console.write_line(refused.what());
+    }
+  }
 }
 
 void write_handover(const Handover& values) {

@@ -1,7 +1,8 @@
 // handover.h -- the hand-over file "scratch.nmr" and the transfer to another program
 //
 // Handover          pause flag, auto-read flag and data-set name
-// read_handover()   first thing at start-up
+// read_handover()   first thing at start-up; a data-set name that cannot name files here is refused
+// ask_data_set_name()  a data-set name question, asked again until the name can name files here
 // write_handover()  replaces "scratch.nmr" whole
 // transfer_to()     restores the terminal, then replaces this process by a program beside our own executable
 // Transfer          how a program hands over: transfer_to() in the real programs, a recorder in tests
@@ -15,6 +16,8 @@
 
 namespace krv {
 
+class Console;
+
 inline constexpr std::string_view kHandoverFile = "scratch.nmr";
 
 struct Handover {
@@ -23,8 +26,16 @@ struct Handover {
   std::string data_set_name = "null";
 };
 
-/// Reads "scratch.nmr" in the current folder: two numbers, then the name as one whole line.
+/// Reads "scratch.nmr" in the current folder: two numbers, then the name as one whole line. A
+/// name whose files would lie elsewhere (check_data_set_place(): empty, or holding "/") is
+/// refused with a Failure naming the file: a planted hand-over file must not make a program
+/// write outside the current folder.
 Handover read_handover();
+
+/// The line question `prompt` for a data-set name. A name that cannot be the stem of files in
+/// the current folder (empty, holding "/" or a control character) gets one line saying why, and
+/// the question again.
+std::string ask_data_set_name(Console& console, std::string_view prompt);
 /// Writes "scratch.nmr" whole: pause flag, auto-read flag, data-set name, each line ended by CR LF.
 void write_handover(const Handover& values);
 

@@ -150,7 +150,7 @@ void read_data(Krv6& krv6) {
     if (answer == "N") break;
     if (answer == "Y") {
       console.write_line();
-      krv6.data_set_name = ask_text(console, "Enter data set name:  ");
+      krv6.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
       break;
     }
   }

@@ -60,7 +60,7 @@ void read_data_set(Krv4& krv4) {
   if (strict_question(console, "Do you need to specify the data set name? ")) {
     console.write_line();
     // The name changes even when the files of the new data set then fail to load.
-    krv4.data_set_name = ask_text(console, "Enter data set name:  ");
+    krv4.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   }
   load_data_set(krv4);
 }

@@ -23,7 +23,7 @@ void read_data_set(Krv5& krv5) {
     if (answer == "Y") {
       console.write_line();
       // The name changes even when the files of the new data set then fail to load.
-      krv5.data_set_name = ask_text(console, "Enter data set name: ");
+      krv5.data_set_name = ask_data_set_name(console, "Enter data set name: ");
       break;
     }
     // Any other key asks again, without a beep.

@@ -41,7 +41,7 @@ void save_data_set(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
   console.write_lines({"", "Ready to save parameters and basis functions on disk.", ""});
-  krv1.data_set_name = ask_text(console, "Enter data set name:  ");
+  krv1.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   console.write_line("Data saved in file:  " + file_name);
 
@@ -88,7 +88,7 @@ void read_data_set(Krv1& krv1) {
   console.clear_screen();
   console.write_lines({"", "Ready to ready in previously stored parameters and basis functions.", ""});
   // The name is the current one from here on, even when its file cannot be read.
-  krv1.data_set_name = ask_text(console, "Enter data set name: ");
+  krv1.data_set_name = ask_data_set_name(console, "Enter data set name: ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   krv1.spins = read_parameter_file(file_name, krv1.spins);
 

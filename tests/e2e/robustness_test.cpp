@@ -8,6 +8,7 @@
 // of the files the run left.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -663,6 +664,51 @@ TEST(robustness, every_writer_with_a_write_that_fails) {
   }
   std::cout << runs << " runs in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
             << " s\n";
+}
+
+TEST(robustness, a_planted_hand_over_file_cannot_send_a_program_outside_the_folder) {
+  // Each working program refuses the name as it reads the hand-over file: one line naming the
+  // file, exit status 1, nothing shown and nothing written.
+  for (const ProgramEnd* program : kPrograms) {
+    SCOPED_TRACE(program->name);
+    TempFolder folder;
+    fs::create_directory("O");
+    write_file("scratch.nmr", " 1 \r\n 1 \r\n../O/EVIL\r\n");
+    const ProcessResult run = run_suite(program->name, program->quit, kTimeoutSeconds);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, program->name + ": scratch.nmr: ../O/EVIL: a data-set name holds no \"/\": its files lie in "
+                                       "the current folder\n");
+    EXPECT_TRUE(fs::is_empty("O"));
+  }
+}
+
+/// The process id of a program that has ended.
+pid_t ended_program() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(robustness, the_temporaries_of_killed_programs_go_with_the_next_replacement) {
+  // A program killed while it wrote left its temporary; the launcher, replacing the hand-over
+  // file in that folder, removes it, and leaves alone what a running program writes and every
+  // name of another form.
+  TempFolder folder;
+  const std::string killed = ".krv" + std::to_string(ended_program()) + "-Ab3dE9";
+  const std::string running = ".krv" + std::to_string(::getpid()) + "-Ab3dE9";
+  const std::vector<std::string> others = {".krvAb3dE9", ".krv1x-Ab3dE9", ".krv-Ab3dE9",
+                                           ".krv" + std::to_string(ended_program()) + "-Ab3", "TEST.0"};
+  for (const std::string& name : others) write_file(name, "x");
+  write_file(killed, "half a file");
+  write_file(running, "being written");
+  const ProcessResult run = run_suite("koriven", "\n\nqt");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
 }
 
 }  // namespace
