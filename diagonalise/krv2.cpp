@@ -48,6 +48,7 @@ void diagonalise_sub_blocks(ProgramState& krv2) {
     const int m = read_hamiltonian_block(name, a, 2, ResultContent::refuse);  // one-function sub-blocks are never solved
     eigen::solve(m, a, d, z, phi, console);
     console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
+    const OnlyIfUnchangedSinceRead unchanged(name);  // not a newer HA's sub-block, which would be lost
     write_result_block(name, m, d, z);
   }
 
