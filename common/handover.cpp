@@ -69,6 +69,8 @@ void transfer_to(std::string_view program) {
   // exec runs no destructors: the screen text out and the terminal mode as found first; the
   // colours stay, since the next program need not set them again.
   leave_terminal_for_transfer();
+  // Screen text that did not get out ends this program here, not in the next one.
+  if (standard_output_error() != 0) throw ConsoleLost(file_failure("standard output", standard_output_error()).what());
   const std::string path = target.string();
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
   ::execv(path.c_str(), arguments);
