@@ -26,10 +26,13 @@ struct LineDerivatives {
   std::vector<double> intensity;
 };
 
-/// `lines` must belong to `solved` (their component is ignored). Frequencies by Hellmann-Feynman
-/// from the eigenvectors; intensities by first-order perturbation of the eigenvectors, with the
-/// states of a (nearly) degenerate group of one sub-block mixed only as far as the perturbation
-/// itself mixes them, so that no derivative divides by a vanishing energy difference.
+/// `lines` must belong to `solved` (their component is ignored); the eigenvectors of a sub-block
+/// must be orthonormal. Frequencies by Hellmann-Feynman from the eigenvectors; intensities by
+/// first-order perturbation of the eigenvectors. States of one sub-block whose energies agree
+/// within 1e-9 of the largest energy are a degenerate group: no mixing inside it (no derivative
+/// divides by a vanishing energy difference), so the intensities of the lines that two groups span
+/// are right as a sum, and each of those lines moves with the cluster's intensity-weighted centre.
+/// A Failure for a parameter or a line that is not part of the system.
 LineDerivatives line_derivatives(const EigenSystem& solved, const std::vector<Line>& lines,
                                  const std::vector<Parameter>& parameters);
 

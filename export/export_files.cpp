@@ -1,151 +1,81 @@
-// export_files.cpp -- the JCAMP-DX spectrum and the CSV line list as text
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+// export_files.cpp -- the data set's spectrum and line list as the shared file texts
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "failure.h"
+#include "jcamp_file.h"
 #include "krvexport.h"
-#include "number_form.h"
+#include "line_csv.h"
 #include "version.h"
 
 namespace krv::exporting {
 
-void append_shortest(std::string& text, double value) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, result.ptr);
+FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptions& options) {
+  SpectrumRange range;
+  range.from_ppm = options.from_ppm;
+  range.to_ppm = options.to_ppm;
+  range.margin_hz = kRangeMargin * options.linewidth_hz;
+  range.points = options.points;
+  const double highest = data_set.lines.empty() ? 0 : data_set.lines.front().frequency_hz;
+  const double lowest = data_set.lines.empty() ? 0 : data_set.lines.back().frequency_hz;
+  try {
+    return krv::spectrum_grid(highest, lowest, data_set.spectrometer_mhz, range);
+  } catch (const RangeFailure& failure) {
+    // The ends that fail are those of --from and --to, or the points of --points.
+    throw UsageFailure(failure.what());
+  }
 }
 
-std::string shortest_text(double value) {
-  std::string text;
-  append_shortest(text, value);
-  return text;
+std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
+                                   const FrequencyGrid& grid) {
+  std::vector<double> frequency, intensity;
+  frequency.reserve(lines.size());
+  intensity.reserve(lines.size());
+  for (const SpectrumLine& line : lines) {
+    frequency.push_back(line.frequency_hz);
+    intensity.push_back(line.intensity);
+  }
+  return krv::lorentzian_sum(frequency, intensity, linewidth_hz, grid);
 }
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
-void append_integer(std::string& text, long long value) {
-  char buffer[24];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  text.append(buffer, result.ptr);
-}
-
-void append_label(std::string& text, std::string_view label, std::string_view value) {
-  text += "##";
-  text += label;
-  text += '=';
-  text += value;
-  text += kLineEnd;
-}
-
-void append_label(std::string& text, std::string_view label, double value) {
-  append_label(text, label, shortest_text(value));
-}
-
-// ---- the scale factors of the ordinates and abscissas ----------------------------------------
-
-/// The largest ordinate becomes this integer: the ordinates keep about 9 significant digits, and
-/// each takes at most 11 characters with its blank.
-constexpr double kFullScale = 1e9;
-
-/// The longest data line JCAMP-DX allows.
-constexpr std::size_t kMaxDataLine = 80;
-
-/// XFACTOR: the power of ten that resolves a millionth of the point spacing, or the largest
-/// abscissa to 15 digits where that is coarser, so that every abscissa is an integer of at most
-/// 16 digits in its units. Formed from its text, so that the label shows "1e-08" and the value
-/// is the double nearest to it.
-double abscissa_factor(const FrequencyGrid& grid) {
-  const double largest = std::max(std::fabs(grid.first_hz), std::fabs(grid.last_hz));
-  int exponent = static_cast<int>(std::floor(std::log10(grid.step_hz()))) - 6;
-  if (largest > 0) exponent = std::max(exponent, static_cast<int>(std::ceil(std::log10(largest))) - 15);
-  return *parse_number("1e" + std::to_string(exponent));
-}
-
-/// YFACTOR: the largest ordinate's size over kFullScale; 1 for a spectrum that is 0 throughout.
-double ordinate_factor(std::span<const double> spectrum) {
-  double largest = 0;
-  for (const double y : spectrum) largest = std::max(largest, std::fabs(y));
-  return largest > 0 ? largest / kFullScale : 1;
-}
-
-/// The ordinates in YFACTOR units, then X++(Y..Y) lines: the abscissa of the line's first point
-/// in XFACTOR units, then as many ordinates, each after one blank, as fit in the line.
-void append_data_lines(std::string& text, const FrequencyGrid& grid, std::span<const double> spectrum,
-                       double x_factor, double y_factor) {
-  std::string line;
-  std::string ordinate;
-  for (std::size_t j = 0; j < spectrum.size(); ++j) {
-    ordinate.assign(1, ' ');
-    append_integer(ordinate, std::llround(spectrum[j] / y_factor));
-    if (!line.empty() && line.size() + ordinate.size() > kMaxDataLine) {
-      text += line;
-      text += kLineEnd;
-      line.clear();
-    }
-    if (line.empty()) append_integer(line, std::llround(grid.at(static_cast<int>(j)) / x_factor));
-    line += ordinate;
-  }
-  text += line;
-  text += kLineEnd;
+JcampHead head(const ExportOptions& options, double spectrometer_mhz, std::string title) {
+  return {std::move(title), "KORIVEN " + std::string(kProgramName) + " " + std::string(kSuiteVersion),
+          spectrometer_mhz, options.nucleus};
 }
 
 }  // namespace
 
 std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, const FrequencyGrid& grid,
                        std::span<const double> spectrum) {
-  const double x_factor = abscissa_factor(grid);
-  const double y_factor = ordinate_factor(spectrum);
-  std::string text;
-  text.reserve(spectrum.size() * 11 + 1024);
-  append_label(text, "TITLE",
-               options.data_set + ": calculated spectrum, linewidth " + shortest_text(options.linewidth_hz) + " Hz");
-  append_label(text, "JCAMP-DX", "5.01");
-  append_label(text, "DATA TYPE", "NMR SPECTRUM");
-  append_label(text, "DATA CLASS", "XYDATA");
-  append_label(text, "ORIGIN", "KORIVEN " + std::string(kProgramName) + " " + std::string(kSuiteVersion));
-  append_label(text, "OWNER", "");
-  append_label(text, ".OBSERVE FREQUENCY", spectrometer_mhz);
-  append_label(text, ".OBSERVE NUCLEUS", "^" + options.nucleus);
-  append_label(text, "XUNITS", "HZ");
-  append_label(text, "YUNITS", "ARBITRARY UNITS");
-  append_label(text, "XFACTOR", x_factor);
-  append_label(text, "YFACTOR", y_factor);
-  append_label(text, "FIRSTX", grid.first_hz);
-  append_label(text, "LASTX", grid.last_hz);
-  append_label(text, "DELTAX", (grid.last_hz - grid.first_hz) / (grid.points - 1));
-  append_label(text, "NPOINTS", std::to_string(grid.points));
-  // The first point as the file holds it: its integer times YFACTOR.
-  append_label(text, "FIRSTY", static_cast<double>(std::llround(spectrum.front() / y_factor)) * y_factor);
-  append_label(text, "XYDATA", "(X++(Y..Y))");
-  append_data_lines(text, grid, spectrum, x_factor, y_factor);
-  append_label(text, "END", "");
-  return text;
+  JcampSpectrum file;
+  file.head = head(options, spectrometer_mhz,
+                   options.data_set + ": calculated spectrum, linewidth " + shortest_text(options.linewidth_hz) + " Hz");
+  file.linewidth_hz = options.linewidth_hz;
+  file.grid = grid;
+  file.ordinates = spectrum;
+  return krv::jcamp_text(file);
 }
 
 std::string csv_text(std::span<const SpectrumLine> lines, double spectrometer_mhz) {
-  std::string text = "line,upper,lower,frequency_hz,shift_ppm,intensity";
-  text += kLineEnd;
-  text.reserve(text.size() + lines.size() * 64);
-  long long number = 0;
-  for (const SpectrumLine& line : lines) {
-    append_integer(text, ++number);
-    text += ',';
-    append_integer(text, line.upper);
-    text += ',';
-    append_integer(text, line.lower);
-    text += ',';
-    append_shortest(text, line.frequency_hz);
-    text += ',';
-    append_shortest(text, line.frequency_hz / spectrometer_mhz);
-    text += ',';
-    append_shortest(text, line.intensity);
-    text += kLineEnd;
+  std::vector<CsvLine> rows;
+  rows.reserve(lines.size());
+  for (const SpectrumLine& line : lines) rows.push_back({line.upper, line.lower, line.frequency_hz, line.intensity});
+  return krv::csv_text(rows, spectrometer_mhz);
+}
+
+std::string peak_text(const ExportOptions& options, const CalculatedDataSet& data_set) {
+  std::vector<double> frequency, intensity;
+  for (const SpectrumLine& line : data_set.lines) {
+    frequency.push_back(line.frequency_hz);
+    intensity.push_back(line.intensity);
   }
-  return text;
+  JcampPeaks file;
+  file.head = head(options, data_set.spectrometer_mhz, options.data_set + ": calculated lines");
+  file.frequency_hz = frequency;
+  file.intensity = intensity;
+  return jcamp_peak_text(file);
 }
 
 }  // namespace krv::exporting

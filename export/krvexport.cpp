@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <exception>
+#include <iostream>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "number_form.h"
 #include "parameter_file.h"
 #include "program.h"
+#include "spectrum_options.h"
 #include "version.h"
 
 namespace krv::exporting {
@@ -24,74 +26,32 @@ namespace krv::exporting {
 
 namespace {
 
-/// An argument as a failure line shows it: a control character (a line end typed into a quoted
-/// argument) as "?", so that the report stays one line.
-std::string shown(std::string_view argument) {
-  std::string text(argument);
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
-
-double linewidth_value(std::string_view value) {
-  const std::optional<double> width = parse_number(value);
-  // 2 / width must be finite too: the line shape is formed with it.
-  if (!width || !(*width > 0) || !std::isfinite(2 / *width)) {
-    throw UsageFailure("--linewidth " + shown(value) + ": not a linewidth in Hz above 0");
-  }
-  return *width;
-}
-
-int points_value(std::string_view value) {
-  int points = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), points);
-  if (error != std::errc() || end != value.data() + value.size() || points < 2 || points > kMaxPoints) {
-    throw UsageFailure("--points " + shown(value) + ": not a whole number of points from 2 to " +
-                       std::to_string(kMaxPoints));
-  }
-  return points;
-}
-
-double shift_value(std::string_view option, std::string_view value) {
-  const std::optional<double> ppm = parse_number(value);
-  if (!ppm) throw UsageFailure(std::string(option) + " " + shown(value) + ": not a shift in ppm");
-  return *ppm;
-}
-
-/// A mass number of one to three digits and an element symbol (1H, 13C, 19F, 31P); a leading
-/// "^", the JCAMP-DX way of writing a superscript, may stand before it.
-std::string nucleus_value(std::string_view value) {
-  std::string_view name = value;
-  if (name.starts_with('^')) name.remove_prefix(1);
-  const std::size_t digits = std::min(name.find_first_not_of("0123456789"), name.size());
-  const std::string_view symbol = name.substr(digits);
-  const bool element = (symbol.size() == 1 || symbol.size() == 2) && symbol[0] >= 'A' && symbol[0] <= 'Z' &&
-                       (symbol.size() == 1 || (symbol[1] >= 'a' && symbol[1] <= 'z'));
-  if (digits < 1 || digits > 3 || !element) {
-    throw UsageFailure("--nucleus " + shown(value) + ": not a nucleus such as 1H or 13C");
-  }
-  return std::string(name);
-}
-
 /// The options that take a value, in the order --help lists them.
 void apply_option(ExportOptions& options, std::string_view option, std::string_view value) {
   if (option == "--linewidth") {
-    options.linewidth_hz = linewidth_value(value);
+    options.linewidth_hz = linewidth_value(option, value);
   } else if (option == "--points") {
-    options.points = points_value(value);
+    options.points = points_value(option, value);
   } else if (option == "--from") {
     options.from_ppm = shift_value(option, value);
   } else if (option == "--to") {
     options.to_ppm = shift_value(option, value);
+  } else if (option == "--nucleus") {
+    options.nucleus = nucleus_value(option, value);
   } else {
-    options.nucleus = nucleus_value(value);
+    options.min_intensity = min_intensity_value(option, value);
   }
 }
 
 bool takes_value(std::string_view option) {
   return option == "--linewidth" || option == "--points" || option == "--from" || option == "--to" ||
-         option == "--nucleus";
+         option == "--nucleus" || option == "--min-intensity";
+}
+
+/// The data set's name, or the name of its parameter file: "ODCB.0" names the data set ODCB.
+std::string_view data_set_name(std::string_view argument) {
+  if (argument.size() > 2 && argument.ends_with(".0")) argument.remove_suffix(2);
+  return argument;
 }
 
 void take_data_set(std::optional<std::string>& data_set, std::string_view argument) {
@@ -102,7 +62,7 @@ void take_data_set(std::optional<std::string>& data_set, std::string_view argume
   } catch (const Failure& failure) {
     throw UsageFailure(failure.what());
   }
-  data_set = std::string(argument);
+  data_set = std::string(data_set_name(argument));
 }
 
 }  // namespace
@@ -127,6 +87,11 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
       if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
       line.request = option == "--help" ? Request::help : Request::version;
       return line;
+    }
+    if (option == "--peaks") {
+      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": --peaks takes no value");
+      line.options.peaks = true;
+      continue;
     }
     if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvexport --help)");
     if (equals != std::string_view::npos) {
@@ -156,6 +121,11 @@ std::string usage_text() {
          "  --to PPM        the spectrum's low end (default: the lowest line and 20\n"
          "                  linewidths less)\n"
          "  --nucleus NAME  the observed nucleus, such as 1H or 13C (default 1H)\n"
+         "  --min-intensity X  leave out lines weaker than X times the strongest, in\n"
+         "                  the spectrum, its default range and the CSV rows (default\n"
+         "                  1e-06; 0 keeps every line)\n"
+         "  --peaks         also writes the lines as the JCAMP-DX peak table\n"
+         "                  DATASET.peaks.jdx\n"
          "  --help          shows this text\n"
          "  --version       shows the program's version\n";
 }
@@ -203,16 +173,37 @@ CalculatedDataSet read_calculated_data_set(const std::string& data_set) {
 
 std::string jcamp_file(std::string_view data_set) { return data_set_file(data_set, ".jdx"); }
 std::string csv_file(std::string_view data_set) { return data_set_file(data_set, ".csv"); }
+std::string peak_file(std::string_view data_set) { return data_set_file(data_set, ".peaks.jdx"); }
 
-void export_data_set(const ExportOptions& options, std::ostream& out) {
-  const CalculatedDataSet data_set = read_calculated_data_set(options.data_set);
+std::vector<SpectrumLine> kept_lines(const std::vector<SpectrumLine>& lines, double min_intensity) {
+  std::vector<double> intensity;
+  intensity.reserve(lines.size());
+  for (const SpectrumLine& line : lines) intensity.push_back(line.intensity);
+  const double floor = intensity_floor(intensity, min_intensity);
+  std::vector<SpectrumLine> kept;
+  kept.reserve(lines.size());
+  for (const SpectrumLine& line : lines) {
+    if (line.intensity >= floor) kept.push_back(line);
+  }
+  return kept;
+}
+
+void export_data_set(const ExportOptions& options, std::ostream& out, std::ostream& err) {
+  const CalculatedDataSet read = read_calculated_data_set(options.data_set);
+  CalculatedDataSet data_set{read.spectrometer_mhz, kept_lines(read.lines, options.min_intensity)};
   const FrequencyGrid grid = spectrum_grid(data_set, options);
+  if (coarse_spacing(grid, options.linewidth_hz)) {
+    err << kProgramName << ": warning: the points lie " << shortest_text(grid.step_hz())
+        << " Hz apart, more than a third of the linewidth " << shortest_text(options.linewidth_hz)
+        << " Hz; the peaks come out too low (more --points or a narrower range)\n";
+  }
   const std::vector<double> spectrum = lorentzian_sum(data_set.lines, options.linewidth_hz, grid);
-  // Both texts are complete before either file is touched.
-  const std::pair<std::string, std::string> files[] = {
+  // Every text is complete before any file is touched.
+  std::vector<std::pair<std::string, std::string>> files = {
       {jcamp_file(options.data_set), jcamp_text(options, data_set.spectrometer_mhz, grid, spectrum)},
       {csv_file(options.data_set), csv_text(data_set.lines, data_set.spectrometer_mhz)},
   };
+  if (options.peaks) files.emplace_back(peak_file(options.data_set), peak_text(options, data_set));
   for (const auto& [name, text] : files) {
     replace_file(name, text);
     out << name << '\n';
@@ -233,7 +224,7 @@ int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out
         out << version_line(kProgramName) << '\n';
         break;
       case Request::export_files:
-        export_data_set(line.options, out);
+        export_data_set(line.options, out, std::cerr);
         break;
     }
     out.flush();

@@ -17,6 +17,7 @@
 // run_krvexport()                       the whole program, exit status included
 #pragma once
 
+#include <iostream>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -25,6 +26,9 @@
 #include <vector>
 
 #include "failure.h"
+#include "lineshape.h"
+#include "shortest_digits.h"
+#include "spectrum_options.h"
 
 namespace krv::exporting {
 
@@ -32,8 +36,7 @@ inline constexpr std::string_view kProgramName = "krvexport";
 
 // ---- the command line -----------------------------------------------------------------------
 
-/// The most points a spectrum may have: 2^22, a JCAMP-DX file of about 50 MB.
-inline constexpr int kMaxPoints = 4194304;
+using krv::kMaxPoints;
 
 struct ExportOptions {
   std::string data_set;
@@ -44,6 +47,10 @@ struct ExportOptions {
   std::optional<double> from_ppm;
   std::optional<double> to_ppm;
   std::string nucleus = "1H";  // mass number and element symbol
+  /// Lines weaker than this times the strongest are left out of the spectrum, its default range
+  /// and the CSV rows; 0 keeps every line.
+  double min_intensity = kDefaultMinIntensity;
+  bool peaks = false;  // also the peak table DATASET.peaks.jdx
 };
 
 /// The default range reaches this many linewidths beyond the highest and the lowest line.
@@ -58,12 +65,10 @@ struct CommandLine {
 
 /// A command line the program cannot follow (an unknown option, a missing or bad value, no data
 /// set): reported like every Failure, with exit status 2.
-struct UsageFailure : Failure {
-  using Failure::Failure;
-};
+using krv::UsageFailure;
 
 /// The arguments after the program name: options (`--name value` or `--name=value`) and the
-/// data set's name in any order, `--` ending the options. `--help` and `--version` take effect
+/// data set's name (or its parameter file's, DATASET.0) in any order, `--` ending the options. `--help` and `--version` take effect
 /// where they stand. Raises a UsageFailure naming the option or the argument.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);
 
@@ -95,40 +100,25 @@ CalculatedDataSet read_calculated_data_set(const std::string& data_set);
 
 // ---- the spectrum ---------------------------------------------------------------------------
 
-/// `points` evenly spaced frequencies from first_hz down to last_hz, both ends exact.
-struct FrequencyGrid {
-  double first_hz = 0;  // the highest frequency, the spectrum's first point
-  double last_hz = 0;   // the lowest
-  int points = 0;       // at least 2
-
-  double at(int j) const;    // point j, j = 0 .. points-1
-  double step_hz() const;    // the spacing, above 0
-};
+using krv::FrequencyGrid;
 
 /// The grid of the options: --from and --to converted from ppm with the spectrometer frequency,
 /// the unset ends from the lines with their margin. Raises a UsageFailure when the range holds
 /// no points in falling order (--from not above --to, or a range too narrow for its points).
 FrequencyGrid spectrum_grid(const CalculatedDataSet& data_set, const ExportOptions& options);
 
-/// The sum over all lines of intensity / (1 + (2 (x - frequency) / linewidth)^2) at every point
-/// of the grid, in double precision: each line peaks at its intensity and has half of it at half
-/// a linewidth from its frequency. No tail is cut: every line reaches every point. The lines
-/// near a stretch of the grid are summed point by point; the others, whose sum is smooth over
-/// that stretch, through its Chebyshev interpolant, which agrees with their direct sum to
-/// rounding.
+/// The Lorentzian sum of the lines on the grid (lineshape.h).
 std::vector<double> lorentzian_sum(std::span<const SpectrumLine> lines, double linewidth_hz,
                                    const FrequencyGrid& grid);
 
 // ---- the two files --------------------------------------------------------------------------
 
-/// The shortest decimal text that reads back to the value itself (std::to_chars): 0.1 as "0.1",
-/// 1/3 as "0.3333333333333333", 1e-7 as "1e-07".
-void append_shortest(std::string& text, double value);
-std::string shortest_text(double value);
+/// Every number in the shortest digits that read back to it (shortest_digits.h).
+using krv::append_shortest;
+using krv::shortest_text;
 
-/// The JCAMP-DX 5.01 NMR spectrum: its labels, then the ordinates as integers scaled by YFACTOR,
-/// up to 80 characters a line, each line led by the abscissa of its first ordinate in XFACTOR
-/// units (X++(Y..Y)), lines ended by CR LF.
+/// The JCAMP-DX 5.01 NMR spectrum of the data set (jcamp_file.h), titled with its name and the
+/// linewidth.
 std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, const FrequencyGrid& grid,
                        std::span<const double> spectrum);
 
@@ -137,14 +127,23 @@ std::string jcamp_text(const ExportOptions& options, double spectrometer_mhz, co
 /// to it; lines ended by CR LF.
 std::string csv_text(std::span<const SpectrumLine> lines, double spectrometer_mhz);
 
+/// The lines of the data set as the JCAMP-DX peak table (jcamp_file.h), in falling frequency.
+std::string peak_text(const ExportOptions& options, const CalculatedDataSet& data_set);
+
+/// The lines of at least options.min_intensity times the strongest, in their order.
+std::vector<SpectrumLine> kept_lines(const std::vector<SpectrumLine>& lines, double min_intensity);
+
 /// The names of the two files of a data set.
 std::string jcamp_file(std::string_view data_set);
 std::string csv_file(std::string_view data_set);
+std::string peak_file(std::string_view data_set);
 
-/// Reads the data set, computes the spectrum and both texts, then replaces the JCAMP-DX file and
-/// then the CSV file, writing each name on `out` once it is written. A failure before the first
-/// write leaves both files as they were; each file is replaced whole or not at all.
-void export_data_set(const ExportOptions& options, std::ostream& out);
+/// Reads the data set, leaves out the weak lines, computes the spectrum and the texts, then
+/// replaces the JCAMP-DX file, the CSV file and (with --peaks) the peak table, writing each name
+/// on `out` once it is written. A failure before the first write leaves every file as it was;
+/// each file is replaced whole or not at all. A point spacing of more than a third of the
+/// linewidth is warned of on `err`.
+void export_data_set(const ExportOptions& options, std::ostream& out, std::ostream& err = std::cerr);
 
 /// The whole program: the command line, then the export, --help or --version. Returns the exit
 /// status: 0; 1 after a Failure (a file missing, damaged or not written), 2 after a UsageFailure;

@@ -17,7 +17,8 @@ inline constexpr std::string_view kProgramDescription =
     "(both flags 0, no data set), shows the banner with its two pauses, and starts krv1.";
 
 /// Writes "scratch.nmr" with 0, 0 and "null", shows the banner with its two pauses (which always
-/// wait) and hands over to KRV1 without writing the hand-over file again.
+/// wait; a window smaller than 80 x 25 is named in one line above it) and hands over to KRV1
+/// without writing the hand-over file again.
 void run_launcher(Console& console, const Transfer& transfer);
 
 }  // namespace krv::launcher

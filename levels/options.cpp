@@ -6,6 +6,7 @@
 
 #include "failure.h"
 #include "krv6.h"
+#include "yes_no_question.h"
 
 namespace krv::levels {
 
@@ -23,16 +24,8 @@ void select_transition_option(Krv6& krv6) {
   console.clear_screen();
   console.write_lines({"", "Routine to select transition-plotting option.", ""});
   console.write_line(std::string("This option is currently ") + (krv6.transition_drawing == 1 ? "ON" : "OFF"));
-  for (;;) {
-    console.write_line();
-    console.write("Change option? ");
-    const Key answer = read_answer(console);
-    if (answer == "N") break;
-    if (answer == "Y") {
-      krv6.transition_drawing = krv6.transition_drawing == 0 ? 1 : 0;
-      break;
-    }
-    console.beep();
+  if (ask_yes_no(console, {.question = "Change option? ", .opening = Opening::empty_line, .beep = true})) {
+    krv6.transition_drawing = krv6.transition_drawing == 0 ? 1 : 0;
   }
   krv6.pause();
 }

@@ -13,6 +13,7 @@
 #include "line_file.h"
 #include "number_form.h"
 #include "sub_block_file.h"
+#include "yes_no_question.h"
 
 namespace krv::levels {
 
@@ -142,17 +143,12 @@ void load_levels(Krv6& krv6) {
 
 void read_data(Krv6& krv6) {
   Console& console = krv6.console;
-  for (;;) {
-    console.clear_screen();
-    console.write_lines({"", "Ready for relevant information from the disk.", ""});
-    console.write("Do you need to specify the data set name? ");
-    const Key answer = read_answer(console);
-    if (answer == "N") break;
-    if (answer == "Y") {
-      console.write_line();
-      krv6.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
-      break;
-    }
+  const YesNoQuestion specify{.question = "Do you need to specify the data set name? ",
+                              .opening = Opening::cleared_screen,
+                              .lines = {"Ready for relevant information from the disk.", ""}};
+  if (ask_yes_no(console, specify)) {
+    console.write_line();
+    krv6.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   }
   load_levels(krv6);
 }

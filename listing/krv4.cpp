@@ -5,6 +5,7 @@
 #include <array>
 
 #include "command_loop.h"
+#include "yes_no_question.h"
 
 namespace krv::listing {
 
@@ -111,32 +112,19 @@ void alter_pause_flag(Krv4& krv4) {
   console.write_line();
   console.write("Pause flag is currently ");
   console.write_line(krv4.pause_flag == 1 ? "ON." : "OFF.");
-  for (;;) {
-    console.write_line();
-    console.write("Do you wish to alter the state of the pause flag? ");
-    const Key answer = read_answer(console);
-    if (answer == "N") return;
-    if (answer == "Y") {
-      krv4.pause_flag = krv4.pause_flag == 0 ? 1 : 0;
-      return;
-    }
+  if (ask_yes_no(console, {.question = "Do you wish to alter the state of the pause flag? ", .opening = Opening::empty_line})) {
+    krv4.pause_flag = krv4.pause_flag == 0 ? 1 : 0;
   }
 }
 
 void alter_auto_read(Krv4& krv4) {
   Console& console = krv4.console;
-  for (;;) {
-    console.clear_screen();
-    console.write_line();
-    console.write("Auto-read flag is currently ");
-    console.write_line(krv4.auto_read_flag == 0 ? "OFF" : "ON");
-    console.write_line();
-    console.write("Do you wish to alter its status? ");
-    const Key answer = read_answer(console);
-    if (answer == "Y") krv4.auto_read_flag = krv4.auto_read_flag == 0 ? 1 : 0;
-    if (answer == "Y" || answer == "N") break;
-    console.beep();
-  }
+  const YesNoQuestion alter{
+      .question = "Do you wish to alter its status? ",
+      .opening = Opening::cleared_screen,
+      .lines = {std::string("Auto-read flag is currently ") + (krv4.auto_read_flag == 0 ? "OFF" : "ON"), ""},
+      .beep = true};
+  if (ask_yes_no(console, alter)) krv4.auto_read_flag = krv4.auto_read_flag == 0 ? 1 : 0;
   krv4.pause();
 }
 

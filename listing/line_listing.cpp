@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "coupling_table.h"
 #include "krv4.h"
 #include "number_form.h"
 
@@ -240,21 +241,7 @@ void display_parameters(Krv4& krv4) {
   console.clear_screen();
   console.write_lines({"", "Coupling constants:", ""});
   if (both.printing()) printer.write_lines({"", "", "Coupling constants:", ""});
-  both.write(" # ");
-  both.move_to_column(6);
-  for (int j = 1; j <= n; ++j) both.write(masked_form("     #    ", j));
-  both.write_line();
-  both.move_to_column(6);
-  for (int j = 1; j <= n; ++j) both.write(" ---------");
-  both.write_line();
-  for (int i = 1; i <= n; ++i) {
-    both.write(masked_form(" #", i));
-    both.move_to_column(6);
-    for (int j = 1; j <= n; ++j) {
-      both.write(j == i ? "    ------" : masked_form("#######.##", data.coupling_hz[i][j]));
-    }
-    both.write_line();
-  }
+  write_coupling_table(both, n, data.coupling_hz);
   console.write_lines({"", "Listing of parameters completed."});
   krv4.pause();
 }

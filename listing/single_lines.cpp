@@ -7,6 +7,7 @@
 #include <string>
 
 #include "krv4.h"
+#include "matrix_table.h"
 #include "number_form.h"
 #include "sub_block_file.h"
 
@@ -17,8 +18,6 @@ namespace {
 /// The single-precision value nearest to 0.00001: a transition code that close to the code asked
 /// for is that transition.
 constexpr float kCodeTolerance = 0.00001f;
-
-constexpr int kColumnsPerPage = 7;
 
 const SingleLineEntry& entry_of(const Krv4& krv4, int line_number) {
   return krv4.lines.entries[static_cast<std::size_t>(line_number - 1)];
@@ -118,56 +117,25 @@ void display_by_states(Krv4& krv4) {
 
 // ---- V ----------------------------------------------------------------------------------------
 
-/// One group page: eigenvectors first..last of sub-block K, whose first basis function is F0.
-/// The printer's heading marks every group after the first as "(continued)".
-void write_group_page(Krv4& krv4, int k, int first_function, const SingleSubBlockResult& block, int first,
-                      int last) {
-  Console& console = krv4.console;
-  Printer& printer = krv4.printer;
+/// The spin pattern of basis function f, one sign per spin: the row label of V's pages.
+std::string spin_pattern(const DataSet& data, int f) {
+  const auto& spins = data.basis[static_cast<std::size_t>(f)];
+  std::string label;
+  for (int s = 1; s <= data.spin_count; ++s) {
+    if (spins[s] > 0) label += '+';
+    if (spins[s] < 0) label += '-';
+  }
+  return label;
+}
+
+/// One group page: the components of eigenvectors first..last of the sub-block, one row per
+/// basis function, and the eigenvalues under them.
+void write_group_page(Krv4& krv4, const SingleSubBlockResult& block, const MatrixPage& page) {
+  const auto row_label = [&](int i) { return spin_pattern(krv4.data, page.first_function + i - 1); };
+  write_matrix_page(krv4, page, row_label, [&](int i, int j) { return block.vector[j][i]; });
   EchoedText both(krv4);
-  const int n = krv4.data.spin_count;
-
-  console.clear_screen();
-  console.write_lines({"", "Sub-block number" + general_form(k), ""});
-  console.write("Func");
-  console.move_to_column(10);
-  if (both.printing()) {
-    printer.write_lines({"", ""});
-    printer.write("Sub-block number" + general_form(k));
-    printer.write_line(first > 1 ? "(continued)" : "");
-    printer.write_line();
-    printer.write("Func");
-    printer.move_to_column(10);
-  }
-  for (int j = first; j <= last; ++j) both.write(masked_form("  ###     ", first_function + j - 1));
-  both.write_line();
-
-  both.write("----");
-  both.move_to_column(10);
-  for (int j = first; j <= last; ++j) both.write("--------  ");
-  both.write_line();
-
-  for (int i = 1; i <= block.size; ++i) {
-    // The row label is the spin pattern of the basis function, one sign per spin.
-    const auto& spins = krv4.data.basis[static_cast<std::size_t>(first_function + i - 1)];
-    std::string label;
-    for (int s = 1; s <= n; ++s) {
-      if (spins[s] > 0) label += '+';
-      if (spins[s] < 0) label += '-';
-    }
-    both.write(label);
-    both.move_to_column(8);
-    for (int j = first; j <= last; ++j) both.write(masked_form("###.######", block.vector[j][i]));
-    both.write_line();
-  }
-
-  both.move_to_column(10);
-  for (int j = first; j <= last; ++j) both.write("--------  ");
-  both.write_line();
-  both.write("E-vals:");
-  both.move_to_column(8);
-  for (int j = first; j <= last; ++j) both.write(masked_form("#######.##", block.energy[j]));
-  both.write_line();
+  write_column_rule(both, page);
+  write_value_row(both, page, "E-vals:", "#######.##", [&](int j) { return block.energy[j]; });
 }
 
 /// F0 = 1 + S(0) + .. + S(K-2), each sum formed in single precision and rounded.
@@ -238,10 +206,16 @@ void display_sub_block(Krv4& krv4) {
     // must hold as many; before the first load there is no size to hold it to.
     const int expected_size = static_cast<int>(std::lround(data.block_size[k - 1]));
     const SingleSubBlockResult block = read_result_block<float>(sub_block_file(krv4.data_set_name, k), expected_size);
-    for (int first = 1; first <= block.size; first += kColumnsPerPage) {
-      write_group_page(krv4, k, first_function, block, first, std::min(first + kColumnsPerPage - 1, block.size));
+    for_each_column_page(block.size, [&](int first, int last) {
+      write_group_page(krv4, block,
+                       MatrixPage{.sub_block = k,
+                                  .size = block.size,
+                                  .first_function = first_function,
+                                  .first_column = first,
+                                  .last_column = last,
+                                  .mask = "###.######"});
       krv4.pause();
-    }
+    });
     console.clear_screen();
     console.write_line();
   }

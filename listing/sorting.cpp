@@ -1,12 +1,14 @@
 // sorting.cpp -- S: the line table sorted by falling frequency, and optionally stored sorted in
 // place of the line file
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "data_file.h"
 #include "krv4.h"
+#include "yes_no_question.h"
 
 namespace krv::listing {
 
@@ -37,18 +39,14 @@ enum class StoreAnswer { store, keep };
 /// "Put sorted lines on disk? ", then "Are you absolutely sure? ": Y to both stores, N to either
 /// keeps the file; any other key at either asks the first question again, without a beep.
 StoreAnswer ask_to_store(Console& console) {
-  for (;;) {
-    console.write_line();
-    console.write("Put sorted lines on disk? ");
-    const Key first = read_answer(console);
-    if (first == "N") return StoreAnswer::keep;
-    if (first != "Y") continue;
-    console.write_line();
-    console.write("Are you absolutely sure? ");
-    const Key second = read_answer(console);
-    if (second == "N") return StoreAnswer::keep;
-    if (second == "Y") return StoreAnswer::store;
-  }
+  const YesNoQuestion store{.question = "Put sorted lines on disk? ", .opening = Opening::empty_line};
+  const YesNoQuestion sure{.question = "Are you absolutely sure? ", .opening = Opening::empty_line};
+  const bool stored = ask_until_answered([&]() -> std::optional<bool> {
+    const std::optional<bool> first = ask_yes_no_once(console, store);
+    if (first != true) return first;
+    return ask_yes_no_once(console, sure);
+  });
+  return stored ? StoreAnswer::store : StoreAnswer::keep;
 }
 
 }  // namespace

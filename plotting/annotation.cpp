@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "krv5.h"
 #include "number_form.h"
+#include "yes_no_question.h"
 
 namespace krv::plotting {
 
@@ -68,17 +69,9 @@ void enter_title(Krv5& krv5) {
 
 void display_ranges(Krv5& krv5) {
   Console& console = krv5.console;
-  for (;;) {
-    console.clear_screen();
-    console.write_line();
-    console.write("Display ranges on plot? ");
-    const Key answer = read_answer(console);
-    if (answer == "Y" || answer == "N") {
-      krv5.range_flag = answer == "Y" ? 1 : 0;
-      break;
-    }
-    console.beep();
-  }
+  const bool ranges =
+      ask_yes_no(console, {.question = "Display ranges on plot? ", .opening = Opening::cleared_screen, .beep = true});
+  krv5.range_flag = ranges ? 1 : 0;
   krv5.pause();
 }
 

@@ -7,6 +7,7 @@
 
 #include "data_set.h"
 #include "info_file.h"
+#include "matrix_table.h"
 #include "sub_block_file.h"
 #include "failure.h"
 #include "number_form.h"
@@ -141,42 +142,11 @@ void store_hamiltonian(Krv1& krv1) {
 
 namespace {
 
-/// HD's matrix, indexed from 1 like the functions of the sub-block.
-constexpr int kColumnsPerScreen = 7;
-
-/// One screen of at most seven columns of the matrix, with its printer copy.
-void show_columns(Krv1& krv1, int b, const BlockMatrix& a, int n, int first_function, int first_column) {
-  const int last_column = std::min(first_column + kColumnsPerScreen - 1, n);
-  Console& console = krv1.console;
-  Printer* printer = krv1.printed_output == 1 ? &krv1.printer : nullptr;
-
-  console.clear_screen();
-  console.write_line();
-  console.write_line("Sub-block number" + general_form(b));
-  console.write_line();
-  if (printer) {
-    printer->write_line();
-    printer->write_line();
-    printer->write("Sub-block number" + general_form(b));
-    printer->write_line(first_column > 1 ? "(continued)" : "");
-    printer->write_line();
-  }
-
-  EchoedText out(krv1);
-  out.write("Func");
-  out.move_to_column(10);
-  for (int c = first_column; c <= last_column; ++c) out.write(masked_form("  ###     ", first_function + c - 1));
-  out.write_line();
-  out.write("----");
-  out.move_to_column(10);
-  for (int c = first_column; c <= last_column; ++c) out.write("--------  ");
-  out.write_line();
-  for (int r = 1; r <= n; ++r) {
-    out.write(masked_form(" ###", first_function + r - 1));
-    out.move_to_column(8);
-    for (int c = first_column; c <= last_column; ++c) out.write(masked_form("######.###", a[r][c]));
-    out.write_line();
-  }
+/// One page of the stored matrix, indexed from 1 like the functions of the sub-block, then the
+/// pause.
+void show_columns(Krv1& krv1, const BlockMatrix& a, const MatrixPage& page) {
+  const auto function_label = [&](int r) { return masked_form(" ###", page.first_function + r - 1); };
+  write_matrix_page(krv1, page, function_label, [&](int r, int c) { return a[r][c]; });
   krv1.pause();
 }
 
@@ -224,9 +194,15 @@ void display_hamiltonian(Krv1& krv1) {
     BlockMatrix a{};
     const int n = read_hamiltonian_block(sub_block_file(krv1.data_set_name, b), a, 0);
     const int first_function = sub_block_bounds(krv1.spins, b).first;
-    for (int first_column = 1; first_column <= n; first_column += kColumnsPerScreen) {
-      show_columns(krv1, b, a, n, first_function, first_column);
-    }
+    for_each_column_page(n, [&](int first_column, int last_column) {
+      show_columns(krv1, a,
+                   MatrixPage{.sub_block = b,
+                              .size = n,
+                              .first_function = first_function,
+                              .first_column = first_column,
+                              .last_column = last_column,
+                              .mask = "######.###"});
+    });
   }
 
   console.write_lines({"", "Routine completed.", ""});

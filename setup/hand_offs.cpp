@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "krv1.h"
+#include "yes_no_question.h"
 
 namespace krv::setup {
 
@@ -11,24 +12,12 @@ namespace krv::setup {
 
 void set_auto_read(Krv1& krv1) {
   Console& console = krv1.console;
-  for (;;) {
-    console.clear_screen();
-    console.write_line();
-    console.write("Do you wish to have data and calculation files loaded automatically? ");
-    const Key answer = read_answer(console);
-    console.write_line();
-    if (answer == "Y") {
-      krv1.auto_read_flag = 1;
-      console.write_line("Automatic file reading performed.");
-      break;
-    }
-    if (answer == "N") {
-      krv1.auto_read_flag = 0;
-      console.write_line("Manual file reading will be needed.");
-      break;
-    }
-    console.beep();
-  }
+  const bool automatic = ask_yes_no(console, {.question = "Do you wish to have data and calculation files loaded automatically? ",
+                                              .opening = Opening::cleared_screen,
+                                              .beep = true,
+                                              .empty_line_after = true});
+  krv1.auto_read_flag = automatic ? 1 : 0;
+  console.write_line(automatic ? "Automatic file reading performed." : "Manual file reading will be needed.");
   krv1.pause();
 }
 
@@ -81,14 +70,8 @@ void alter_pause_flag(Krv1& krv1) {
       "",
   });
   console.write_line(krv1.pause_flag == 0 ? "Flag is currently OFF." : "Flag is currently ON.");
-  for (;;) {
-    console.write("Do you wish to change the state of the flag? ");
-    const Key answer = read_answer(console);
-    if (answer == "N") break;
-    if (answer == "Y") {
-      krv1.pause_flag = krv1.pause_flag == 0 ? 1 : 0;
-      break;
-    }
+  if (ask_yes_no(console, {.question = "Do you wish to change the state of the flag? "})) {
+    krv1.pause_flag = krv1.pause_flag == 0 ? 1 : 0;
   }
   krv1.pause();  // governed by the flag as it now stands
 }

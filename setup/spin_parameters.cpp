@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "basis.h"
+#include "coupling_table.h"
 #include "failure.h"
 #include "krv1.h"
 #include "number_form.h"
@@ -38,24 +39,6 @@ void write_shift_table(Krv1& krv1, EchoedText& out) {
     out.write(general_form(spins.shift_ppm[i]));
     out.move_to_column(20);
     out.write_line(general_form(spins.coupling_hz[i][i]));
-  }
-}
-
-/// Ten characters per column, so seven spins give lines of 75 characters.
-void write_coupling_table(const SpinSystem& spins, EchoedText& out) {
-  const int ns = spins.spin_count;
-  out.write(" # ");
-  out.move_to_column(6);
-  for (int j = 1; j <= ns; ++j) out.write(masked_form("     #    ", j));
-  out.write_line();
-  out.move_to_column(6);
-  for (int j = 1; j <= ns; ++j) out.write(" ---------");
-  out.write_line();
-  for (int i = 1; i <= ns; ++i) {
-    out.write(masked_form(" #", i));
-    out.move_to_column(6);
-    for (int j = 1; j <= ns; ++j) out.write(j == i ? "    ------" : masked_form("#######.##", spins.coupling_hz[i][j]));
-    out.write_line();
   }
 }
 
@@ -227,7 +210,7 @@ void display_parameters(Krv1& krv1) {
   out.print_line();
   out.print_line("The coupling constants:");
   out.print_line();
-  write_coupling_table(spins, out);
+  write_coupling_table(out, spins.spin_count, spins.coupling_hz);
   krv1.pause();
 
   console.write_lines({"", "Display of parameters now complete.", ""});

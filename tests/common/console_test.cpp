@@ -72,6 +72,22 @@ TEST(text_output, wraps_after_80_columns_and_moves_to_columns) {
   EXPECT_EQ(console.screen(), std::string(80, 'x') + "\n" + "xxxxx    a\n    b\n" + std::string(80, 'y') + "\n");
 }
 
+TEST(text_output, a_utf8_character_takes_one_column) {
+  // 78 blanks, then "\u00b5s" fills columns 79 and 80 and "\u00b0" is the 81st character.
+  MemoryConsole console;
+  console.write(std::string(78, ' ') + "\u00b5s\u00b0");
+  EXPECT_EQ(console.screen(), std::string(78, ' ') + "\u00b5s\n\u00b0");
+  EXPECT_EQ(console.column(), 2);
+  console.move_to_column(5);
+  EXPECT_EQ(console.column(), 5);
+}
+
+TEST(line_question, a_typed_line_keeps_what_the_screen_shows_and_the_rest_becomes_a_question_mark) {
+  MemoryConsole console("Phe \u03b2-CH\u2082 \u03b4 3.1\n");
+  EXPECT_EQ(console.read_line(), "Phe \u03b2-CH? \u03b4 3.1");
+  EXPECT_EQ(console.screen(), "Phe \u03b2-CH? \u03b4 3.1\n");  // echoed as taken
+}
+
 TEST(line_question, integers) {
   MemoryConsole console("\nabc\n40000\n1,2\n 12 \n-32768\n2.6\n");
   EXPECT_EQ(ask_integer(console, "N: "), 0);  // Return alone

@@ -258,15 +258,56 @@ TEST(graphics_screen, text_replaces_its_cells_whole_and_is_cut_at_the_edges) {
             }()));
 }
 
-TEST(screen_font, every_printable_character_has_its_own_glyph_and_others_are_blank) {
+TEST(screen_font, every_character_of_the_set_has_its_own_glyph_and_control_codes_are_blank) {
   std::set<Glyph> seen;
-  for (int code = 33; code <= 126; ++code) {
-    const Glyph& bits = glyph(static_cast<char>(code));
-    EXPECT_NE(bits, Glyph{}) << "character " << code << " is blank";
-    EXPECT_TRUE(seen.insert(bits).second) << "character " << static_cast<char>(code) << " looks like another";
+  for (int code = 33; code <= 254; ++code) {
+    if (code == 127) continue;
+    const Glyph& bits = glyph(static_cast<unsigned char>(code));
+    EXPECT_NE(bits, Glyph{}) << "code " << code << " is blank";
+    EXPECT_TRUE(seen.insert(bits).second) << "code " << code << " looks like another";
   }
-  EXPECT_EQ(glyph(' '), Glyph{});
-  for (const int code : {0, 9, 10, 13, 31, 127, 128, 200, 255}) EXPECT_EQ(glyph(static_cast<char>(code)), Glyph{}) << code;
+  // The blank, the no-break space and the control codes.
+  for (const int code : {32, 255, 0, 9, 10, 13, 31, 127}) EXPECT_EQ(glyph(static_cast<unsigned char>(code)), Glyph{}) << code;
+}
+
+TEST(screen_font, the_character_set_takes_its_characters_and_replaces_the_others) {
+  struct Case {
+    const char* typed;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {"Phe \u03b2-CH\u2082 \u03b4 3.1", "Phe \u03b2-CH? \u03b4 3.1"},  // beta and delta kept, subscript two not
+      {"\u00b5s \u00b0C \u00b1 x\u00b2", "\u00b5s \u00b0C \u00b1 x\u00b2"},
+      {"\u03bc \u00df \u2554\u2550\u2557 \u00e9\u00c7", "\u03bc \u00df \u2554\u2550\u2557 \u00e9\u00c7"},
+      {"\u0394 \u20ac \U0001F600 \u00a9", "? ? ? ?"},  // capital delta, euro, an emoji, copyright
+      {"a\xe9" "b \xc3 \xed\xa0\x80 \xc0\x80", "a?b ? ? ??"},  // malformed bytes: a sequence, or each stray byte
+      {"plain, \"quoted\"\t", "plain, \"quoted\"\t"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(screen_text(c.typed), c.taken) << c.typed;
+
+  // Each character of the set has one code, the ASCII ones their own; beta and mu share theirs.
+  std::set<unsigned char> codes;
+  for (const char32_t character : {U'\u00c7', U'\u00e9', U'\u00b5', U'\u00b0', U'\u00b1', U'\u00b2', U'\u03b1', U'\u03b4',
+                                   U'\u03a9', U'\u2500', U'\u256c', U'\u2588', U'\u00a0'}) {
+    const auto code = screen_code(character);
+    ASSERT_TRUE(code.has_value()) << static_cast<unsigned>(character);
+    EXPECT_GE(*code, 128);
+    EXPECT_TRUE(codes.insert(*code).second) << static_cast<unsigned>(character);
+  }
+  EXPECT_EQ(screen_code(U'A'), 'A');
+  EXPECT_EQ(screen_code(U'\u03b2'), screen_code(U'\u00df'));
+  EXPECT_EQ(screen_code(U'\u03bc'), screen_code(U'\u00b5'));
+  EXPECT_FALSE(screen_code(U'\u2082').has_value());
+}
+
+TEST(graphics_screen, a_utf8_title_takes_one_cell_per_character) {
+  GraphicsScreen screen;
+  EXPECT_EQ(screen.write_text(24, 2, "Phe \u03b2-CH\u2082 \u03b4 3.1"), 17);
+  const std::string shown = "Phe \xe1-CH? \xeb 3.1";  // as codes of the character set
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(cell_of(screen, 24, 2 + static_cast<int>(i)), glyph(static_cast<unsigned char>(shown[i]))) << i;
+  }
+  EXPECT_NE(glyph(0xE1), glyph('?'));
 }
 
 // ---- braille view ----
@@ -374,6 +415,36 @@ TEST(braille, an_empty_screen_is_blank_braille_and_no_room_gives_no_lines) {
   EXPECT_TRUE(braille_lines(screen, 0, 25).empty());
   EXPECT_TRUE(braille_lines(screen, 80, -1).empty());
   expect_size(braille_lines(screen, INT_MAX, INT_MAX), 50, 320);
+}
+
+TEST(ascii_view, two_dots_a_cell_and_every_pixel_visible_when_reduced) {
+  // Full size: a cell per pixel across, two pixel rows down.
+  struct Case {
+    int x, y;
+    std::size_t line, cell;
+    char shown;
+  };
+  for (const Case& c : {Case{0, 0, 0, 0, '\''}, Case{0, 1, 0, 0, '.'}, Case{639, 199, 99, 639, '.'},
+                        Case{5, 10, 5, 5, '\''}}) {
+    GraphicsScreen screen;
+    screen.set_pixel(c.x, c.y);
+    const std::vector<std::string> lines = ascii_lines(screen, 700, 120);
+    ASSERT_EQ(lines.size(), 100u);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+      ASSERT_EQ(lines[l].size(), 640u);
+      for (std::size_t k = 0; k < lines[l].size(); ++k) {
+        EXPECT_EQ(lines[l][k], l == c.line && k == c.cell ? c.shown : ' ') << c.x << "," << c.y << " at " << l << "," << k;
+      }
+    }
+  }
+  // Reduced to 80 x 24: a cell stands for 8 x 8 pixels, and both dots of a cell show as ':'.
+  GraphicsScreen screen;
+  screen.set_pixel(17, 9);
+  screen.set_pixel(16, 14);
+  const std::vector<std::string> lines = ascii_lines(screen, 80, 24);
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[1], std::string(2, ' ') + ":" + std::string(77, ' '));
+  EXPECT_TRUE(ascii_lines(screen, 0, 10).empty());
 }
 
 // ---- PNG picture ----

@@ -103,5 +103,26 @@ TEST(launcher, replaces_the_hand_over_file_and_hands_over_to_krv1) {
             "\f\nTo get the menu, execute the 'ME' command.\n\nHit <Return> to continue.\n\n");
 }
 
+TEST(launcher, a_window_smaller_than_80_x_25_is_named_in_one_line) {
+  struct Case {
+    WindowSize window;
+    std::string line;  // above the banner; none for a window large enough
+  };
+  const Case cases[] = {
+      {{80, 25}, ""},
+      {{200, 60}, ""},
+      {{79, 40}, "The suite needs 80 x 25 characters; this window is 79 x 40.\n"},
+      {{100, 24}, "The suite needs 80 x 25 characters; this window is 100 x 24.\n"},
+  };
+  for (const Case& c : cases) {
+    test::TempFolder folder;
+    MemoryConsole console("\n\n");
+    console.set_window_size(c.window);
+    EXPECT_THROW(launcher::run_launcher(console, recording_transfer()), HandedOver);
+    EXPECT_EQ(console.screen().substr(0, console.screen().find("Program KORIVEN")), "\f" + c.line + "\n")
+        << c.window.columns << " x " << c.window.rows;
+  }
+}
+
 }  // namespace
 }  // namespace krv

@@ -140,6 +140,36 @@ TEST(line_editor, keys_edit_the_line_and_the_echo_shows_it) {
   }
 }
 
+TEST(line_editor, a_utf8_character_is_one_character_of_the_line) {
+  const Key left = extended_key(scan::kLeft), backspace = "\x7f";
+  struct Case {
+    std::vector<Key> keys;  // each byte a key, as the terminal delivers them
+    std::string line;
+    std::size_t cursor;
+  };
+  const std::vector<Case> cases = {
+      {{"\xce", "\xb2", "x"}, "\u03b2x", 2},                        // beta, kept
+      {{"a", "\xe2", "\x82", "\x82", "b"}, "a?b", 3},               // subscript two: not in the set
+      {{"\xce", "\xb2", "\xc2", "\xb0", left, backspace}, "\u00b0", 0},  // moved over and erased whole
+      {{"\xce", "a", "\xb2", "b"}, "ab", 2},                         // no character: dropped
+  };
+  for (const auto& c : cases) {
+    LineEditor editor(20);
+    std::string echo;
+    for (const Key& key : c.keys) EXPECT_FALSE(editor.take(key));
+    echo = editor.take_echo();
+    EXPECT_EQ(editor.line(), c.line);
+    EXPECT_EQ(editor.cursor(), c.cursor) << c.line;
+    EXPECT_TRUE(editor.take(kReturn));
+    echo += editor.take_echo();
+    // The echo holds the characters whole: no byte of one is split from the others.
+    EXPECT_NE(echo.find(c.line), std::string::npos) << c.line;
+  }
+  LineEditor full(2);
+  for (const char* key : {"\xce", "\xb2", "\xce", "\xb4", "x"}) full.take(key);
+  EXPECT_EQ(full.line(), "\u03b2\u03b4");  // the room counts characters
+}
+
 TEST(line_editor, a_full_line_beeps_and_ctrl_d_ends_input_on_an_empty_line) {
   LineEditor editor(2);
   for (const char* key : {"a", "b", "c"}) editor.take(key);

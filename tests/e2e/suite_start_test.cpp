@@ -1,5 +1,7 @@
 // The built launcher and KRV1 driven through the pipe backend, in a temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "test_support.h"
 
@@ -48,6 +50,17 @@ TEST(suite_start, working_program_without_hand_over_file_says_how_to_start) {
   EXPECT_TRUE(contains(run.err, "scratch.nmr")) << run.err;
   EXPECT_TRUE(contains(run.err, "koriven")) << run.err;
   EXPECT_EQ(count_lines(run.err), 1) << run.err;
+}
+
+TEST(suite_start, a_folder_that_cannot_be_written_is_named_with_the_way_out) {
+  if (!can_run_as_ordinary_user()) GTEST_SKIP() << "cannot run the programs as an ordinary user";
+  TempFolder folder;
+  ASSERT_EQ(::chown(".", ordinary_user_id(), static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(::chmod(".", 0555), 0);
+  ProcessResult run = run_suite_with("koriven", "\n\nQT", RunOptions{.as_ordinary_user = true});
+  ::chmod(".", 0755);
+  EXPECT_EQ(run.exit_status, 1) << run.err;
+  EXPECT_EQ(run.err, "koriven: scratch.nmr: Permission denied; start koriven in a folder you can write to\n");
 }
 
 TEST(suite_start, a_program_in_the_data_folder_is_never_started) {

@@ -3,8 +3,8 @@
 #  - ME and QT, the screen text, and the terminal back in its normal mode (canonical input with
 #    echo) at the end; a line edited with the cursor keys; a pause answered with two fields;
 #  - Ctrl-C at a key wait leaves the terminal as it was found, colours included;
-#  - Ctrl-Z at a key wait gives the shell the terminal in its normal mode, and keys are taken
-#    one by one again after `fg`;
+#  - Ctrl-Z at a key wait gives the shell the terminal in its normal mode, and after `fg` the
+#    screen is drawn again and keys are taken one by one again;
 #  - the reason line of the error trap after the screen text before it, and the end-of-input
 #    line on a line of its own;
 #  - the colours kept across a transfer to KRV2, which does not set them itself, and normal
@@ -86,8 +86,13 @@ same_mode interrupted.txt "by Ctrl-C"
 send "clear; sh -mc '$bin/koriven; stty -a > stopped.txt; echo STOPPED; fg; echo RESUMED'" Enter
 start_suite
 send C-z
-wait_for "STOPPED"
+# The shell's lines last only until `fg`, after which the screen is drawn again: the mode the
+# program left is looked for in the file.
+for _ in $(seq 1 100); do [[ -s $folder/stopped.txt ]] && break; sleep 0.05; done
 same_mode stopped.txt "while stopped by Ctrl-Z"
+for _ in $(seq 1 100); do screen | grep -q "STOPPED" || break; sleep 0.05; done
+screen | grep -q "STOPPED" && fail "the screen is not drawn again after fg"
+wait_for "Command ('ME' for menu):"
 sleep 0.2
 send m e   # one key at a time again: the menu comes without Return
 wait_for "JJ--Enter and store coupling constants (Hz)."

@@ -10,6 +10,7 @@
 #include "krv1.h"
 #include "krv2.h"
 #include "krv3.h"
+#include "session.h"
 
 namespace krv::exporting::test {
 
@@ -61,10 +62,8 @@ std::string auto_entry_script(const SpinSystemInput& system) {
 }  // namespace
 
 void calculate(const SpinSystemInput& system) {
-  MemoryConsole setup_console(auto_entry_script(system));
-  setup::Krv1 krv1(setup_console, recording_transfer(), Handover{});
-  krv1.pause_flag = 1;
-  run_until("krv2", "krv1", [&] { setup::auto_entry(krv1); });
+  krv::test::Session<setup::Krv1> setup(auto_entry_script(system), krv::test::kPausesSuppressed);
+  run_until("krv2", "krv1", [&] { setup::auto_entry(setup.program); });
 
   const Handover values{1, 1, system.data_set};
   MemoryConsole diagonalise_console;

@@ -10,7 +10,6 @@
 
 #include "calculated_systems.h"
 #include "krvexport.h"
-#include "program_run.h"
 #include "test_support.h"
 
 namespace krv::exporting {
@@ -18,14 +17,14 @@ namespace {
 
 using krv::test::lines_of;
 using krv::test::read_file;
+using krv::test::run_suite;
 using krv::test::TempFolder;
 using krv::test::write_file;
-using test::run_with_arguments;
 
 TEST(krvexport_run, exports_a_calculated_ab_system_and_names_the_files) {
   TempFolder folder;
   test::calculate(test::ab_system());
-  const krv::test::ProcessResult run = run_with_arguments("krvexport", {"AB"});
+  const krv::test::ProcessResult run = run_suite("krvexport", "", {"AB"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "AB.jdx\nAB.csv\n");
   EXPECT_EQ(run.err, "");
@@ -85,13 +84,13 @@ TEST(krvexport_run, a_failure_is_one_line_and_its_exit_status_and_earlier_export
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
-    const krv::test::ProcessResult run = run_with_arguments("krvexport", c.arguments);
+    const krv::test::ProcessResult run = run_suite("krvexport", "", c.arguments);
     EXPECT_EQ(run.exit_status, c.exit_status);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
   }
   std::filesystem::remove("AB.lin");
-  const krv::test::ProcessResult damaged = run_with_arguments("krvexport", {"AB"});
+  const krv::test::ProcessResult damaged = run_suite("krvexport", "", {"AB"});
   EXPECT_EQ(damaged.exit_status, 1);
   EXPECT_EQ(damaged.err, "krvexport: AB.lin: No such file or directory\n");
   EXPECT_EQ(read_file("AB.jdx"), "an earlier spectrum");
@@ -100,11 +99,11 @@ TEST(krvexport_run, a_failure_is_one_line_and_its_exit_status_and_earlier_export
 
 TEST(krvexport_run, help_and_version) {
   TempFolder folder;
-  const krv::test::ProcessResult help = run_with_arguments("krvexport", {"--help"});
+  const krv::test::ProcessResult help = run_suite("krvexport", "", {"--help"});
   EXPECT_EQ(help.exit_status, 0);
   EXPECT_EQ(help.out, usage_text());
   EXPECT_TRUE(help.out.starts_with("Usage: krvexport [options] DATASET\n"));
-  const krv::test::ProcessResult version = run_with_arguments("krvexport", {"--version"});
+  const krv::test::ProcessResult version = run_suite("krvexport", "", {"--version"});
   EXPECT_EQ(version.exit_status, 0);
   EXPECT_EQ(version.out, "krvexport (KORIVEN) 1.0\n");
   EXPECT_TRUE(std::filesystem::is_empty("."));

@@ -83,6 +83,13 @@ TEST(command_line, options_in_both_forms_and_in_any_order) {
 
   EXPECT_EQ(parsed({"--points", "10", "--points", "20", "AB"}).options.points, 20);  // the last one counts
   EXPECT_EQ(parsed({"--", "-AB"}).options.data_set, "-AB");
+  EXPECT_EQ(parsed({"ODCB.0"}).options.data_set, "ODCB");  // the parameter file names its data set
+  EXPECT_EQ(parsed({"AB"}).options.min_intensity, 1e-6);
+  EXPECT_FALSE(parsed({"AB"}).options.peaks);
+  const CommandLine weak = parsed({"--min-intensity", "0", "--peaks", "AB"});
+  EXPECT_EQ(weak.options.min_intensity, 0);
+  EXPECT_TRUE(weak.options.peaks);
+  EXPECT_EQ(parsed({"--min-intensity=1e-3", "AB"}).options.min_intensity, 1e-3);
   EXPECT_EQ(parsed({"--help"}).request, Request::help);
   // --help and --version take effect where they stand: what follows is not looked at.
   EXPECT_EQ(parsed({"AB", "--version", "--bogus"}).request, Request::version);
@@ -118,6 +125,9 @@ TEST(command_line, refused_naming_the_option_or_the_argument) {
       {{"--nucleus", "1h", "AB"}, "--nucleus 1h: not a nucleus such as 1H or 13C"},
       {{"--nucleus", "1000H", "AB"}, "--nucleus 1000H: not a nucleus such as 1H or 13C"},
       {{"--nucleus", "13CO", "AB"}, "--nucleus 13CO: not a nucleus such as 1H or 13C"},
+      {{"--min-intensity", "-1e-9", "AB"}, "--min-intensity -1e-9: not a fraction of the strongest line, 0 or above"},
+      {{"--min-intensity", "nan", "AB"}, "--min-intensity nan: not a fraction of the strongest line, 0 or above"},
+      {{"--peaks=yes", "AB"}, "--peaks=yes: --peaks takes no value"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(failure_text([&] { parsed(c.arguments); }), "usage: " + c.reason) << c.reason;
@@ -285,6 +295,7 @@ TEST(csv, one_row_per_transition_in_falling_frequency_with_values_that_read_back
   write_known_data_set(kKnownLines);
   ExportOptions options;
   options.data_set = "AB";
+  options.min_intensity = 0;  // the line of 1e-30 too
   std::ostringstream out;
   export_data_set(options, out);
   EXPECT_EQ(out.str(), "AB.jdx\nAB.csv\n");
@@ -338,9 +349,11 @@ TEST(jcamp, labels_and_data_lines_of_a_known_data_set) {
       "##DATA TYPE=NMR SPECTRUM",
       "##DATA CLASS=XYDATA",
       "##ORIGIN=KORIVEN krvexport 1.0",
-      "##OWNER=",
+      "##OWNER=PUBLIC DOMAIN",
       "##.OBSERVE FREQUENCY=400.13",
       "##.OBSERVE NUCLEUS=^1H",
+      "##.SHIFT REFERENCE=INTERNAL, TMS, 1, " + shortest_text((103.3000000000001 + 40) / 400.13),
+      "##$LINEWIDTH HZ=2",
       "##XUNITS=HZ",
       "##YUNITS=ARBITRARY UNITS",
       "##XFACTOR=1e-08",
@@ -349,15 +362,17 @@ TEST(jcamp, labels_and_data_lines_of_a_known_data_set) {
   for (std::size_t i = 0; i < labels.size(); ++i) EXPECT_EQ(lines[i], labels[i]);
   // The range: 103.3000000000001 + 40 Hz down to -0.1 - 40 Hz.
   const FrequencyGrid grid{103.3000000000001 + 40, -0.1 - 40, 4001};
-  EXPECT_EQ(lines[12], "##FIRSTX=" + shortest_text(grid.first_hz));
-  EXPECT_EQ(lines[13], "##LASTX=-40.1");
-  EXPECT_EQ(lines[14], "##DELTAX=" + shortest_text((grid.last_hz - grid.first_hz) / 4000));
-  EXPECT_EQ(lines[15], "##NPOINTS=4001");
-  EXPECT_EQ(lines[17], "##XYDATA=(X++(Y..Y))");
+  EXPECT_EQ(lines[14], "##FIRSTX=" + shortest_text(grid.first_hz));
+  EXPECT_EQ(lines[15], "##LASTX=-40.1");
+  EXPECT_EQ(lines[16], "##DELTAX=" + shortest_text((grid.last_hz - grid.first_hz) / 4000));
+  EXPECT_EQ(lines[19], "##NPOINTS=4001");
+  EXPECT_EQ(lines[21], "##XYDATA=(X++(Y..Y))");
   EXPECT_EQ(lines.back(), "##END=");
-  ASSERT_TRUE(lines[11].starts_with("##YFACTOR="));
-  ASSERT_TRUE(lines[16].starts_with("##FIRSTY="));
-  const double y_factor = read_back(std::string_view(lines[11]).substr(10));
+  ASSERT_TRUE(lines[13].starts_with("##YFACTOR="));
+  ASSERT_TRUE(lines[17].starts_with("##MAXY="));
+  ASSERT_TRUE(lines[18].starts_with("##MINY="));
+  ASSERT_TRUE(lines[20].starts_with("##FIRSTY="));
+  const double y_factor = read_back(std::string_view(lines[13]).substr(10));
 
   // Each data line: at most 80 characters, the abscissa of its first point in units of 1e-8 Hz,
   // then integer ordinates that are the Lorentzian sum in YFACTOR units.
@@ -366,7 +381,7 @@ TEST(jcamp, labels_and_data_lines_of_a_known_data_set) {
   const std::vector<double> y = lorentzian_sum(spectrum_lines, 2, grid);
   const double largest = *std::max_element(y.begin(), y.end());
   int point = 0;
-  for (std::size_t i = 18; i + 1 < lines.size(); ++i) {
+  for (std::size_t i = 22; i + 1 < lines.size(); ++i) {
     const std::string& line = lines[i];
     ASSERT_LE(line.size(), 80u) << line;
     std::stringstream in(line);
@@ -380,7 +395,97 @@ TEST(jcamp, labels_and_data_lines_of_a_known_data_set) {
     EXPECT_TRUE(in.eof()) << line;
   }
   EXPECT_EQ(point, 4001);
-  EXPECT_EQ(lines[16], "##FIRSTY=" + shortest_text(std::round(y[0] / y_factor) * y_factor));
+  // FIRSTY, MAXY and MINY as the file holds them: their integers times YFACTOR.
+  const auto held = [&](double value) { return shortest_text(std::round(value / y_factor) * y_factor); };
+  EXPECT_EQ(lines[20], "##FIRSTY=" + held(y[0]));
+  EXPECT_EQ(lines[17], "##MAXY=" + held(largest));
+  EXPECT_EQ(lines[18], "##MINY=" + held(*std::min_element(y.begin(), y.end())));
+}
+
+TEST(jcamp, the_peak_table_holds_the_kept_lines_in_falling_frequency) {
+  TempFolder folder;
+  write_known_data_set(kKnownLines);
+  ExportOptions options;
+  options.data_set = "AB";
+  options.peaks = true;
+  std::ostringstream out;
+  export_data_set(options, out);
+  EXPECT_EQ(out.str(), "AB.jdx\nAB.csv\nAB.peaks.jdx\n");
+  const std::vector<std::string> lines = lines_of("AB.peaks.jdx");
+  const std::vector<std::string> expected = {
+      "##TITLE=AB: calculated lines",
+      "##JCAMP-DX=5.01",
+      "##DATA TYPE=NMR PEAK TABLE",
+      "##DATA CLASS=PEAK TABLE",
+      "##ORIGIN=KORIVEN krvexport 1.0",
+      "##OWNER=PUBLIC DOMAIN",
+      "##.OBSERVE FREQUENCY=400.13",
+      "##.OBSERVE NUCLEUS=^1H",
+      "##XUNITS=HZ",
+      "##YUNITS=ARBITRARY UNITS",
+      "##MAXY=1.9",
+      "##MINY=0.1",
+      "##NPOINTS=3",  // the line of 1e-30 is left out
+      "##PEAK TABLE=(XY..XY)",
+      "103.3000000000001, 0.1",
+      "96.7, 1.9",
+      "-0.1, 0.3333333333333333",
+      "##END=",
+  };
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(export, weak_lines_are_left_out_of_the_rows_and_the_range) {
+  // 1e-30 is below 1e-6 of the strongest line (1.9) and, with --min-intensity 0.1, so is 0.1.
+  struct Case {
+    double min_intensity;
+    std::vector<std::string> frequencies;  // the CSV rows' frequency_hz
+    double lowest_kept_hz;
+  };
+  const Case cases[] = {
+      {0, {"103.3000000000001", "96.7", "96.7", "-0.1"}, -0.1},
+      {kDefaultMinIntensity, {"103.3000000000001", "96.7", "-0.1"}, -0.1},
+      {0.1, {"96.7", "-0.1"}, -0.1},
+      {0.2, {"96.7"}, 96.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.min_intensity);
+    TempFolder folder;
+    write_known_data_set(kKnownLines);
+    ExportOptions options;
+    options.data_set = "AB";
+    options.min_intensity = c.min_intensity;
+    std::ostringstream out;
+    export_data_set(options, out);
+    std::vector<std::string> frequencies;
+    const std::vector<std::string> rows = lines_of("AB.csv");
+    for (std::size_t r = 1; r < rows.size(); ++r) frequencies.push_back(fields_of(rows[r])[3]);
+    EXPECT_EQ(frequencies, c.frequencies);
+    const std::vector<std::string> jdx = lines_of("AB.jdx");
+    EXPECT_EQ(jdx[14], "##FIRSTX=" + shortest_text(read_back(c.frequencies.front()) + 10));
+    EXPECT_EQ(jdx[15], "##LASTX=" + shortest_text(c.lowest_kept_hz - 10));
+  }
+}
+
+TEST(export, points_too_far_apart_for_the_linewidth_are_warned_of) {
+  TempFolder folder;
+  write_known_data_set(kKnownLines);
+  ExportOptions options;
+  options.data_set = "AB";
+  options.linewidth_hz = 3;
+  // The range is 103.3 + 60 down to -0.1 - 60 Hz: 223.4 Hz; a third of 3 Hz is 1 Hz.
+  for (const int points : {224, 225}) {
+    SCOPED_TRACE(points);
+    options.points = points;
+    std::ostringstream out, err;
+    export_data_set(options, out, err);
+    const double step = (103.3000000000001 + 60 - (-0.1 - 60)) / (points - 1);
+    EXPECT_EQ(err.str(), step > 1 ? "krvexport: warning: the points lie " + shortest_text(step) +
+                                        " Hz apart, more than a third of the linewidth 3 Hz; the peaks come out too "
+                                        "low (more --points or a narrower range)\n"
+                                  : "");
+    EXPECT_EQ(out.str(), "AB.jdx\nAB.csv\n");  // written all the same
+  }
 }
 
 // ---- damaged data sets ----------------------------------------------------------------------

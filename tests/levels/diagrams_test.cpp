@@ -79,7 +79,7 @@ struct Loaded : Session {
   const GraphicsScreen& draw(const std::string& command) {
     console.add_input(" ");
     run(command);
-    return krv6.screen;
+    return program.screen;
   }
 };
 
@@ -92,16 +92,16 @@ TEST(diagrams, one_spin_two_bars_centred_on_column_320) {
   const std::vector<std::pair<int, int>> bar = {{160, 480}};
   EXPECT_EQ(bars_in_row(fz, 20), bar);
   EXPECT_EQ(bars_in_row(fz, 180), bar);
-  EXPECT_EQ(session.krv6.level_row[1], 20);
-  EXPECT_EQ(session.krv6.level_row[2], 180);
+  EXPECT_EQ(session.program.level_row[1], 20);
+  EXPECT_EQ(session.program.level_row[2], 180);
   EXPECT_TRUE(shows_text(fz, 2, 2, "Fz-level diagram--"));
   ASSERT_EQ(session.console.graphics_shown(), 1);  // the diagram shown is the one drawn
   EXPECT_TRUE(*session.console.graphics() == fz);
   EXPECT_EQ(session.console.picture_name(), "TEST.fz.png");
 
   const GraphicsScreen& energy = session.draw("EN");
-  EXPECT_EQ(session.krv6.level_row[2], 20);
-  EXPECT_EQ(session.krv6.level_row[1], 180);
+  EXPECT_EQ(session.program.level_row[2], 20);
+  EXPECT_EQ(session.program.level_row[1], 180);
   EXPECT_EQ(bars_in_row(energy, 20), bar);
   EXPECT_EQ(bars_in_row(energy, 180), bar);
   EXPECT_TRUE(shows_text(energy, 2, 2, "Energy level diagram--"));
@@ -195,7 +195,7 @@ struct WithTransitions : Loaded {
                          {4.003, 0, kCrossings[3].intensity}});
     console.add_input("N");
     run("RD");
-    krv6.transition_drawing = 1;
+    program.transition_drawing = 1;
   }
 };
 
@@ -217,8 +217,8 @@ std::vector<bool> crossings_drawn(const GraphicsScreen& screen) {
 TEST(diagrams, transitions_inside_the_window_join_the_level_centres) {
   TempFolder folder;
   WithTransitions session;
-  session.krv6.threshold1 = 0.1f;  // as TH leaves 0.1 and 0
-  session.krv6.threshold2 = 1.00001f;
+  session.program.threshold1 = 0.1f;  // as TH leaves 0.1 and 0
+  session.program.threshold2 = 1.00001f;
   const GraphicsScreen& screen = session.draw("FZ");
   EXPECT_EQ(crossings_drawn(screen), (std::vector<bool>{true, false, true, true}));
   EXPECT_TRUE(shows_text(screen, 24, 2, "Intensity range: 0.10000 -  1.00001"));
@@ -239,7 +239,7 @@ TEST(diagrams, thresholds_0_and_0_draw_every_transition) {
 TEST(diagrams, a_negative_threshold1_with_threshold2_0_shows_a_range_and_draws_every_transition) {
   TempFolder folder;
   WithTransitions session;
-  session.krv6.threshold1 = -1;
+  session.program.threshold1 = -1;
   const GraphicsScreen& screen = session.draw("FZ");
   EXPECT_EQ(crossings_drawn(screen), (std::vector<bool>(4, true)));
   EXPECT_TRUE(shows_text(screen, 24, 2, "Intensity range:-1.00000 -  0.00000"));
@@ -248,7 +248,7 @@ TEST(diagrams, a_negative_threshold1_with_threshold2_0_shows_a_range_and_draws_e
 TEST(diagrams, with_the_option_off_no_transition_and_no_window_text) {
   TempFolder folder;
   WithTransitions session;
-  session.krv6.transition_drawing = 0;
+  session.program.transition_drawing = 0;
   const GraphicsScreen& screen = session.draw("FZ");
   EXPECT_EQ(crossings_drawn(screen), (std::vector<bool>(4, false)));
   EXPECT_TRUE(shows_text(screen, 24, 2, std::string(77, ' ')));

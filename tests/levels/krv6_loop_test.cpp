@@ -24,8 +24,8 @@ const std::string kTrap = "\f\nError encountered!  Did you read in all needed fi
 
 TEST(krv6_loop, start_up_menu_unknown_command_and_quit) {
   TempFolder folder;
-  Session session("\nME\nXYqt", Handover{0, 0, "TEST"});
-  run_krv6(session.krv6);
+  Session session("\nME\nXYqt", krv::test::kPausesWait);
+  run_krv6(session.program);
   EXPECT_EQ(session.console.screen(),
             kStartUp + kPause + kPrompt + "ME\n\f\nMenu of available options:  \n\n"
             "EN--Do energy level plot.\n"
@@ -45,8 +45,8 @@ TEST(krv6_loop, start_up_menu_unknown_command_and_quit) {
 }
 
 TEST(krv6_loop, with_the_pause_flag_on_the_menu_is_followed_at_once_by_the_command_screen) {
-  Session session("MEQT", Handover{1, 0, "TEST"});
-  run_krv6(session.krv6);
+  Session session("MEQT", krv::test::kPausesSuppressed);
+  run_krv6(session.program);
   const std::string& screen = session.console.screen();
   EXPECT_TRUE(screen.ends_with("TR--Select transition drawing options.\n" + kPrompt + kQuit)) << screen;
   EXPECT_EQ(screen.find("Hit <Return>"), std::string::npos);
@@ -57,22 +57,22 @@ TEST(krv6_loop, any_auto_read_flag_above_0_loads_the_data_set_at_start_up) {
     SCOPED_TRACE(flag);
     TempFolder folder;
     write_data_set("TEST", ladder(2));
-    Session session("QT", Handover{1, flag, "TEST"});
-    run_krv6(session.krv6);
+    Session session("QT", {.pause_flag = 1, .auto_read_flag = flag, .data_set = "TEST"});
+    run_krv6(session.program);
     EXPECT_EQ(session.console.screen(), kStartUp +
                                             "\nNow reading in needed information.\n\n\nReading in file TEST.inf\n"
                                             "Reading in file TEST.1\nReading in file TEST.2\nReading in file TEST.3\n"
                                             "Reading in file TEST.lin\n\nPreliminary reading finished.\n" +
                                             kPrompt + kQuit);
-    EXPECT_EQ(session.krv6.levels.function_count, 4);
+    EXPECT_EQ(session.program.levels.function_count, 4);
   }
 }
 
 TEST(krv6_loop, a_failing_automatic_load_ends_in_the_trap_then_the_loop) {
   TempFolder folder;
-  Session session("\n\nQT", Handover{0, 1, "NONE"});
+  Session session("\n\nQT", {.pause_flag = 0, .auto_read_flag = 1, .data_set = "NONE"});
   testing::internal::CaptureStderr();
-  run_krv6(session.krv6);
+  run_krv6(session.program);
   const std::string reason = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(session.console.screen().ends_with("Reading in file NONE.inf\n" + kTrap + kPause + kPrompt + kQuit))
       << session.console.screen();
@@ -101,13 +101,13 @@ TEST(krv6_loop, diagrams_without_data_or_with_equal_energies_end_in_the_trap) {
     }
     Session session(script);
     testing::internal::CaptureStderr();
-    run_krv6(session.krv6);
+    run_krv6(session.program);
     const std::string reason = testing::internal::GetCapturedStderr();
     const std::string expected =
         kPrompt + c.command + "\n\f\n" + c.announcement + "\n" + kTrap + kPrompt + kQuit;
     EXPECT_TRUE(session.console.screen().ends_with(expected)) << session.console.screen();
     EXPECT_NE(reason.find("division by zero"), std::string::npos) << reason;
-    EXPECT_TRUE(session.krv6.screen == GraphicsScreen{});  // not a pixel drawn
+    EXPECT_TRUE(session.program.screen == GraphicsScreen{});  // not a pixel drawn
   }
 }
 
@@ -120,11 +120,11 @@ TEST(krv6_loop, ql_qp_and_qm_write_the_hand_over_file_and_start_their_program) {
     SCOPED_TRACE(c.command);
     TempFolder folder;
     write_data_set("OTHER", ladder(1));
-    Session session("RDYOTHER\n" + std::string(c.command), Handover{1, 1, "NONE"});
+    Session session("RDYOTHER\n" + std::string(c.command), {.pause_flag = 1, .auto_read_flag = 1, .data_set = "NONE"});
     // The automatic load of NONE fails into the trap; RD then names the data set OTHER.
     testing::internal::CaptureStderr();
     try {
-      run_krv6(session.krv6);
+      run_krv6(session.program);
       ADD_FAILURE() << "no hand-over";
     } catch (const HandedOver& handed) {
       EXPECT_EQ(handed.program, c.program);
@@ -183,10 +183,10 @@ TEST(th, thresholds_and_the_window_they_give) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    Session session(std::string(c.typed) + "\n", Handover{0, 0, "TEST"});
+    Session session(std::string(c.typed) + "\n", krv::test::kPausesWait);
     session.run("TH");
-    EXPECT_EQ(session.krv6.threshold1, c.threshold1);
-    EXPECT_EQ(session.krv6.threshold2, c.threshold2);
+    EXPECT_EQ(session.program.threshold1, c.threshold1);
+    EXPECT_EQ(session.program.threshold2, c.threshold2);
     EXPECT_TRUE(session.console.screen().starts_with(kThresholdRules + "\n\nEnter THRESHOLD1:  "));
     EXPECT_TRUE(session.console.screen().ends_with(kPause)) << session.console.screen();
     EXPECT_EQ(session.console.pending_input(), "");
@@ -194,40 +194,40 @@ TEST(th, thresholds_and_the_window_they_give) {
 }
 
 TEST(th, threshold1_above_threshold2_beeps_and_asks_for_both_again) {
-  Session session("0.5\n0.2\n0.1\n0\n\n", Handover{0, 0, "TEST"});
+  Session session("0.5\n0.2\n0.1\n0\n\n", krv::test::kPausesWait);
   session.run("TH");
   EXPECT_EQ(session.console.screen(), kThresholdRules + threshold_questions("0.5", "0.2") + "\a\n" +
                                           threshold_questions("0.1", "0") + kPause);
-  EXPECT_EQ(session.krv6.threshold1, 0.1f);
-  EXPECT_EQ(session.krv6.threshold2, 1.00001f);
+  EXPECT_EQ(session.program.threshold1, 0.1f);
+  EXPECT_EQ(session.program.threshold2, 1.00001f);
 }
 
 TEST(th, a_threshold_beyond_the_single_precision_range_is_asked_again) {
   Session session("1e39\n0.01\n0\n\n");
   session.run("TH");
   EXPECT_NE(session.console.screen().find("1e39\n?Redo from start\n"), std::string::npos) << session.console.screen();
-  EXPECT_EQ(session.krv6.threshold1, 0.01f);
-  EXPECT_EQ(session.krv6.threshold2, 1.00001f);
+  EXPECT_EQ(session.program.threshold1, 0.01f);
+  EXPECT_EQ(session.program.threshold2, 1.00001f);
 }
 
 // ---- TR -------------------------------------------------------------------------------------
 
 TEST(tr, y_switches_the_option_n_keeps_it_other_keys_beep) {
-  Session session("xY\n", Handover{0, 0, "TEST"});
+  Session session("xY\n", krv::test::kPausesWait);
   session.run("TR");
-  EXPECT_EQ(session.krv6.transition_drawing, 1);
+  EXPECT_EQ(session.program.transition_drawing, 1);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine to select transition-plotting option.\n\nThis option is currently OFF\n"
             "\nChange option? X\n\a\nChange option? Y\n" + kPause);
 
   session.console.add_input("N\n");
   session.run("TR");
-  EXPECT_EQ(session.krv6.transition_drawing, 1);
+  EXPECT_EQ(session.program.transition_drawing, 1);
   EXPECT_NE(session.console.screen().find("This option is currently ON\n\nChange option? N\n"), std::string::npos);
 
   session.console.add_input("Y\n");
   session.run("TR");
-  EXPECT_EQ(session.krv6.transition_drawing, 0);
+  EXPECT_EQ(session.program.transition_drawing, 0);
 }
 
 }  // namespace

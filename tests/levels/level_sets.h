@@ -5,7 +5,7 @@
 // all_transitions()  every transition between neighbouring sub-blocks, in line-file order
 // write_lines()      the line file from entries
 // ladder()           eigenvalues of an N-spin system, distinct, highest Fz highest
-// Session            a console with scripted input and a KRV6 state on it
+// Session            KRV6 on the in-memory console (session.h)
 #pragma once
 
 #include <cmath>
@@ -18,6 +18,7 @@
 #include "data_set.h"
 #include "info_file.h"
 #include "krv6.h"
+#include "session.h"
 #include "line_file.h"
 #include "sub_block_file.h"
 
@@ -108,15 +109,7 @@ inline Energies ladder(int n) {
   return energies;
 }
 
-/// A KRV6 state on the in-memory console, its transfers recorded.
-struct Session {
-  explicit Session(std::string input = {}, Handover values = Handover{1, 0, "TEST"})
-      : console(std::move(input)), krv6(console, recording_transfer(), std::move(values)) {}
-  /// Runs one command; the script must hold its answers.
-  void run(const std::string& command) { run_command(krv6, command); }
-
-  MemoryConsole console;
-  Krv6 krv6;
-};
+/// KRV6 on the in-memory console (session.h), its transfers recorded.
+using Session = krv::test::Session<Krv6>;
 
 }  // namespace krv::levels::test

@@ -22,7 +22,7 @@ TEST(rd, reads_levels_fz_values_columns_and_transitions) {
   TempFolder folder;
   write_levels("TEST", kTwoSpins);
   write_lines("TEST", all_transitions(kTwoSpins, [](int u, int l) { return u + l / 10.0; }));
-  Session session("N\n", Handover{0, 0, "TEST"});
+  Session session("N\n", krv::test::kPausesWait);
   session.run("RD");
 
   EXPECT_EQ(session.console.screen(),
@@ -30,7 +30,7 @@ TEST(rd, reads_levels_fz_values_columns_and_transitions) {
             "\nNow reading in needed information.\n\n\n"
             "Reading in file TEST.inf\nReading in file TEST.1\nReading in file TEST.2\nReading in file TEST.3\n"
             "Reading in file TEST.lin\n\nPreliminary reading finished.\n\nHit <Return> to continue.\n");
-  const LevelTables& tables = session.krv6.levels;
+  const LevelTables& tables = session.program.levels;
   EXPECT_EQ(tables.spin_count, 2);
   EXPECT_EQ(tables.function_count, 4);
   EXPECT_EQ((std::vector<float>(tables.energy.begin() + 1, tables.energy.begin() + 5)),
@@ -65,8 +65,8 @@ TEST(rd, energy_extremes_whatever_the_order_of_the_eigenvalues) {
     write_data_set("TEST", energies);
     Session session("N");
     session.run("RD");
-    EXPECT_EQ(session.krv6.levels.energy_maximum, -90);
-    EXPECT_EQ(session.krv6.levels.energy_minimum, -110);
+    EXPECT_EQ(session.program.levels.energy_maximum, -90);
+    EXPECT_EQ(session.program.levels.energy_minimum, -110);
   }
 }
 
@@ -81,7 +81,7 @@ TEST(rd, transition_codes_decode_to_their_two_levels) {
   write_lines("TEST", lines);
   Session session("N");
   session.run("RD");
-  const std::vector<Transition>& read = session.krv6.levels.transitions;
+  const std::vector<Transition>& read = session.program.levels.transitions;
   ASSERT_EQ(read.size(), 56u);
   EXPECT_EQ(read[0], (Transition{12, 5, 0.5f}));
   EXPECT_EQ(read[1], (Transition{12, 7, 0.5f}));
@@ -93,8 +93,8 @@ TEST(rd, asks_for_the_name_until_y_or_n) {
   write_data_set("OTHER", kTwoSpins);
   Session session("xYOTHER\n");
   session.run("RD");
-  EXPECT_EQ(session.krv6.data_set_name, "OTHER");
-  EXPECT_EQ(session.krv6.levels.function_count, 4);
+  EXPECT_EQ(session.program.data_set_name, "OTHER");
+  EXPECT_EQ(session.program.levels.function_count, 4);
   const std::string question =
       "\f\nReady for relevant information from the disk.\n\nDo you need to specify the data set name? ";
   EXPECT_TRUE(session.console.screen().starts_with(question + "X\n" + question + "Y\n\nEnter data set name:  OTHER\n"
@@ -154,7 +154,7 @@ TEST(rd, a_failing_read_ends_in_the_trap_and_keeps_the_tables_loaded_before) {
     // RD of the good set, RD of the spoiled one, then the energy-level diagram.
     Session session("RDN" "RDYBAD\n" "EN " "QT");
     testing::internal::CaptureStderr();
-    run_krv6(session.krv6);
+    run_krv6(session.program);
     const std::string reason = testing::internal::GetCapturedStderr();
     const std::string& screen = session.console.screen();
     EXPECT_NE(screen.find("Enter data set name:  BAD\n"), std::string::npos);
@@ -163,11 +163,11 @@ TEST(rd, a_failing_read_ends_in_the_trap_and_keeps_the_tables_loaded_before) {
     if (spoiling.spoil == remove_line_file) {  // the line file is opened before its name is shown
       EXPECT_NE(screen.find("Reading in file BAD.3\n" + std::string("\f")), std::string::npos) << screen;
     }
-    EXPECT_TRUE(session.krv6.levels == reference.krv6.levels);
+    EXPECT_TRUE(session.program.levels == reference.program.levels);
 
     reference.console.add_input(" ");
     reference.run("EN");
-    EXPECT_TRUE(session.krv6.screen == reference.krv6.screen);
+    EXPECT_TRUE(session.program.screen == reference.program.screen);
   }
 }
 

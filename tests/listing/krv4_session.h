@@ -11,6 +11,7 @@
 #include "info_file.h"
 #include "krv4.h"
 #include "parameter_file.h"
+#include "session.h"
 #include "test_support.h"
 
 namespace krv::listing {
@@ -20,15 +21,9 @@ inline const std::string kPause = "\nHit <Return> to continue.\n";
 /// The top of each cycle of the command loop.
 inline const std::string kPrompt = "\f\nCommand ('M' for menu):  ";
 
-/// A KRV4 with scripted keyboard input; pauses are suppressed unless the test asks for them.
-struct Session {
-  explicit Session(std::string input, std::int16_t pause_flag = 1, std::string data_set = "TEST",
-                   std::int16_t auto_read_flag = 0)
-      : console(std::move(input)),
-        krv4(console, recording_transfer(), Handover{pause_flag, auto_read_flag, std::move(data_set)}) {}
-  MemoryConsole console;
-  Krv4 krv4;
-};
+/// KRV4 on the in-memory console (session.h); pauses are suppressed unless the test asks for
+/// them.
+using Session = test::Session<Krv4>;
 
 /// One line-file entry as the file spells it.
 struct LineText {

@@ -33,12 +33,11 @@ void write_listed_set() {
 
 /// A session with the data set TEST loaded.
 struct Loaded : Session {
-  explicit Loaded(std::string input, std::int16_t pause_flag = 1) : Session((pause_flag == 1 ? "N" : "N\n") + std::move(input), pause_flag) {
-    read_data_set(krv4);
-    console_start = console.screen().size();
+  explicit Loaded(std::string input, std::int16_t pause_flag = 1)
+      : Session((pause_flag == 1 ? "N" : "N\n") + std::move(input), {.pause_flag = pause_flag}) {
+    read_data_set(program);
+    mark_screen();
   }
-  std::string screen() const { return console.screen().substr(console_start); }
-  std::size_t console_start = 0;
 };
 
 /// The line numbers L listed on the screen: the last column of each row.
@@ -62,7 +61,7 @@ TEST(line_listing, rows_and_columns_on_screen_and_printer) {
   TempFolder folder;
   write_listed_set();
   Loaded session("Y");
-  list_lines(session.krv4);
+  list_lines(session.program);
   EXPECT_EQ(session.screen(),
             "\f\nReady to display spectrum lines.  To abort, hit 'Q' during pause message.\n\n"
             "\nDo you desire printed output? Y\n"
@@ -115,8 +114,8 @@ TEST(line_listing, the_window_of_the_two_thresholds) {
                              {" 2.001 ", " 1 ", " .0999999 "},
                              {" 2.001 ", " 1 ", " 1E-6 "}});
     Loaded session(std::string(c.thresholds) + "N");
-    enter_thresholds(session.krv4);
-    list_lines(session.krv4);
+    enter_thresholds(session.program);
+    list_lines(session.program);
     const std::string screen = session.screen();
     EXPECT_EQ(listed_lines(screen), c.listed) << screen;
     EXPECT_NE(screen.find(" 7 spectrum lines\n\n" + c.threshold_text + "\f"), std::string::npos) << screen;
@@ -125,8 +124,8 @@ TEST(line_listing, the_window_of_the_two_thresholds) {
   // T shows its rules and stores 1.00001 for THRESHOLD2 = 0; a threshold beyond single
   // precision is asked again.
   Session session("1E+39\n.1\n0\n");
-  enter_thresholds(session.krv4);
-  EXPECT_EQ(session.krv4.threshold2, 1.00001f);
+  enter_thresholds(session.program);
+  EXPECT_EQ(session.program.threshold2, 1.00001f);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine for entering thresholds.\n\n"
             "Rules:  Prints all lines between THRESHOLD1 & THRESHOLD2.\n"
@@ -158,7 +157,7 @@ TEST(line_listing, pages_and_the_abort_by_the_pause_answer) {
     write_spin_files("TEST", 4);  // 56 lines: pages from 1, 16, 31, 46
     write_line_text("TEST", plain_lines(56));
     Loaded session("N" + c.answers + "\n", 0);
-    list_lines(session.krv4);
+    list_lines(session.program);
     const std::string screen = session.screen();
     EXPECT_EQ(listed_lines(screen).size(), c.listed);
     EXPECT_EQ(screen.find("\nPrinting routine aborted.  Partial results follow--\n\nSum of intensities: 28.00000\n") !=
@@ -175,9 +174,9 @@ TEST(line_listing, pages_and_the_abort_by_the_pause_answer) {
   write_spin_files("TEST", 4);
   write_line_text("TEST", plain_lines(56));
   Loaded session("N");
-  session.krv4.threshold1 = 5;
-  session.krv4.threshold2 = 6;
-  list_lines(session.krv4);
+  session.program.threshold1 = 5;
+  session.program.threshold2 = 6;
+  list_lines(session.program);
   const std::string screen = session.screen();
   EXPECT_TRUE(listed_lines(screen).empty());
   std::size_t headings = 0;
@@ -190,12 +189,12 @@ TEST(line_listing, a_transition_code_beyond_the_state_numbers_fails) {
   write_spin_files("TEST", 1);
   write_line_text("TEST", {{" 1E+30 ", " 1 ", " 1 "}});
   Loaded session("N");
-  EXPECT_THROW(list_lines(session.krv4), Failure);
+  EXPECT_THROW(list_lines(session.program), Failure);
 }
 
 TEST(line_listing, no_lines_before_any_load) {
   Session session("N");
-  list_lines(session.krv4);
+  list_lines(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to display spectrum lines.  To abort, hit 'Q' during pause message.\n\n"
             "\nDo you desire printed output? N\n"
@@ -210,7 +209,7 @@ TEST(line_listing, parameters_on_screen_and_printer) {
   write_spin_files("TEST", 3);
   write_line_text("TEST", plain_lines(15));
   Loaded session("Y");
-  display_parameters(session.krv4);
+  display_parameters(session.program);
   const std::string shifts =
       " #         ppm         Hz\n"
       "--         ---       ------\n"

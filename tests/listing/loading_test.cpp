@@ -46,7 +46,7 @@ void write_two_spin_set(const std::string& name) {
 /// Runs KRV4 from its start-up with the script; gives what it wrote on standard error.
 std::string run(Session& session) {
   testing::internal::CaptureStderr();
-  run_krv4(session.krv4);
+  run_krv4(session.program);
   return testing::internal::GetCapturedStderr();
 }
 
@@ -65,15 +65,15 @@ std::optional<std::string> handed_over_to(void (*command)(Krv4&), Krv4& krv4) {
 TEST(loading, r_reads_the_three_files_into_single_precision) {
   TempFolder folder;
   write_two_spin_set("TWO");
-  Session session("xYTWO\n", 1, "null");
-  read_data_set(session.krv4);
+  Session session("xYTWO\n", {.pause_flag = 1, .data_set = "null"});
+  read_data_set(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to retrieve information from disk.\n\n"
             "Do you need to specify the data set name? X\n\a"  // another key beeps and asks again
             "Do you need to specify the data set name? Y\n\n"
             "Enter data set name:  TWO\n" +
                 reading_text("TWO"));
-  const Krv4& krv4 = session.krv4;
+  const Krv4& krv4 = session.program;
   EXPECT_EQ(krv4.data_set_name, "TWO");
   EXPECT_EQ(krv4.data.spin_count, 2);
   EXPECT_EQ(krv4.data.function_count, 4);
@@ -100,10 +100,10 @@ TEST(loading, transition_count_of_one_and_seven_spins) {
   write_spin_files("SEVEN", 7);
   write_line_text("SEVEN", plain_lines(3003));
   for (auto [name, count] : {std::pair{"ONE", 1}, std::pair{"SEVEN", 3003}}) {
-    Session session("N", 1, name);
-    read_data_set(session.krv4);
-    EXPECT_EQ(session.krv4.data.transition_count, count) << name;
-    EXPECT_EQ(session.krv4.lines.entries.size(), static_cast<std::size_t>(count)) << name;
+    Session session("N", {.pause_flag = 1, .data_set = name});
+    read_data_set(session.program);
+    EXPECT_EQ(session.program.data.transition_count, count) << name;
+    EXPECT_EQ(session.program.lines.entries.size(), static_cast<std::size_t>(count)) << name;
   }
 }
 
@@ -112,27 +112,27 @@ TEST(loading, u_reads_the_lines_again_and_nothing_before_any_load) {
   const std::string retrieving =
       "\f\nReady to retrieve lines from disk.  If unsorted lines remain on disk, this is\n"
       " the same as unsorting.\n\n";
-  Session before("\n\n", 0);
-  retrieve_lines(before.krv4);
+  Session before("\n\n", test::kPausesWait);
+  retrieve_lines(before.program);
   EXPECT_EQ(before.console.screen(),
             retrieving + kPause + "Retrieving TEST.lin\n\nRetrieval completed.\n" + kPause);
-  EXPECT_TRUE(before.krv4.lines.entries.empty());
+  EXPECT_TRUE(before.program.lines.entries.empty());
 
   write_two_spin_set("TEST");
   Session session("N");
-  read_data_set(session.krv4);
-  session.krv4.lines.entries[0].frequency = 1;
-  session.krv4.lines.intensity_sum = 0;
+  read_data_set(session.program);
+  session.program.lines.entries[0].frequency = 1;
+  session.program.lines.intensity_sum = 0;
   write_line_text("TEST", {{" 2.001 ", " 7 ", " 1 "},
                            {" 3.001 ", " 8 ", " 1 "},
                            {" 4.002 ", " 9 ", " 1 "},
                            {" 4.003 ", " 10 ", " 1 "},
                            {" 5.003 ", " 11 ", " 1 "}});  // one entry more than the count reads
-  retrieve_lines(session.krv4);
-  EXPECT_EQ(session.krv4.lines.entries.size(), 4u);
-  EXPECT_EQ(session.krv4.lines.entries[0].frequency, 7.0f);
-  EXPECT_EQ(session.krv4.lines.entries[3].frequency, 10.0f);
-  EXPECT_EQ(session.krv4.lines.intensity_sum, 4.0f);
+  retrieve_lines(session.program);
+  EXPECT_EQ(session.program.lines.entries.size(), 4u);
+  EXPECT_EQ(session.program.lines.entries[0].frequency, 7.0f);
+  EXPECT_EQ(session.program.lines.entries[3].frequency, 10.0f);
+  EXPECT_EQ(session.program.lines.intensity_sum, 4.0f);
 }
 
 // ---- start-up, the trap and the command loop --------------------------------------------------
@@ -140,17 +140,17 @@ TEST(loading, u_reads_the_lines_again_and_nothing_before_any_load) {
 TEST(loading, auto_read_loads_before_the_first_prompt) {
   TempFolder folder;
   write_two_spin_set("TEST");
-  Session session("\n\nQ", 0, "TEST", 1);
+  Session session("\n\nQ", {.pause_flag = 0, .auto_read_flag = 1, .data_set = "TEST"});
   EXPECT_EQ(run(session), "");
   EXPECT_EQ(session.console.screen(), "\f" + kBanner + kPause + reading_text("TEST") + kPause + kPrompt +
                                           "Q\n\f\nReturning control to system.\n\n");
-  EXPECT_EQ(session.krv4.lines.entries.size(), 4u);
+  EXPECT_EQ(session.program.lines.entries.size(), 4u);
   EXPECT_FALSE(fs::exists("scratch.nmr"));  // Q leaves the hand-over file as it was
 }
 
 TEST(loading, a_failing_automatic_read_traps_once_then_goes_to_the_command_loop) {
   TempFolder folder;  // no files of the data set at all
-  Session session("\n\n\nQ", 0, "GONE", 1);
+  Session session("\n\n\nQ", {.pause_flag = 0, .auto_read_flag = 1, .data_set = "GONE"});
   const std::string reason = run(session);
   EXPECT_EQ(session.console.screen(),
             "\f" + kBanner + kPause + "\nNow reading in the following:\n\n    GONE.0\n" + kTrap + kPause + kBanner +
@@ -200,7 +200,7 @@ TEST(loading, bad_files_trap_and_leave_the_data_set_loaded_before) {
     write_two_spin_set("BAD");
     c.damage();
     // The automatic read loads GOOD; R then fails on BAD; L still lists GOOD's lines.
-    Session session("RYBAD\nLNQ", 1, "GOOD", 1);
+    Session session("RYBAD\nLNQ", {.pause_flag = 1, .auto_read_flag = 1, .data_set = "GOOD"});
     const std::string reason = run(session);
     EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
     const std::string& screen = session.console.screen();
@@ -210,9 +210,9 @@ TEST(loading, bad_files_trap_and_leave_the_data_set_loaded_before) {
     EXPECT_EQ(screen.substr(trap + kTrap.size(), kBanner.size() + kPrompt.size()), kBanner + kPrompt);
     EXPECT_EQ(screen.find("Now reading in", trap), std::string::npos);
     EXPECT_NE(screen.find("  2>  1  250.13     0.75000          1\n", trap), std::string::npos) << screen;
-    EXPECT_EQ(session.krv4.data_set_name, "BAD");  // the name typed at R changes all the same
-    EXPECT_EQ(session.krv4.data.transition_count, 4);
-    EXPECT_EQ(session.krv4.lines.intensity_sum, 3.0f);
+    EXPECT_EQ(session.program.data_set_name, "BAD");  // the name typed at R changes all the same
+    EXPECT_EQ(session.program.data.transition_count, 4);
+    EXPECT_EQ(session.program.lines.intensity_sum, 3.0f);
   }
 }
 
@@ -220,11 +220,11 @@ TEST(loading, a_failing_u_keeps_the_lines) {
   TempFolder folder;
   write_two_spin_set("TEST");
   Session session("N");
-  read_data_set(session.krv4);
+  read_data_set(session.program);
   write_line_text("TEST", plain_lines(2));
-  EXPECT_THROW(retrieve_lines(session.krv4), Failure);
-  EXPECT_EQ(session.krv4.lines.entries.size(), 4u);
-  EXPECT_EQ(session.krv4.lines.entries[0].frequency, 250.125f);
+  EXPECT_THROW(retrieve_lines(session.program), Failure);
+  EXPECT_EQ(session.program.lines.entries.size(), 4u);
+  EXPECT_EQ(session.program.lines.entries[0].frequency, 250.125f);
 }
 
 TEST(loading, keys_that_are_no_command_and_lower_case_keys) {
@@ -238,8 +238,8 @@ TEST(loading, keys_that_are_no_command_and_lower_case_keys) {
 }
 
 TEST(loading, menu_waits_whatever_the_pause_flag) {
-  Session session("\n", 1);
-  show_menu(session.krv4);
+  Session session("\n", test::kPausesSuppressed);
+  show_menu(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nCommand menu:\n\n"
             "'A'--Alter status of auto-read option.\n"
@@ -273,9 +273,9 @@ TEST(loading, pause_flag_dialogue_asks_again_silently_and_returns_without_a_paus
   };
   const Case cases[] = {{0, "N", 0, "OFF."}, {0, "xY", 1, "OFF."}, {1, "Y", 0, "ON."}, {2, "Y", 0, "OFF."}};
   for (const Case& c : cases) {
-    Session session(c.script, c.before);
-    alter_pause_flag(session.krv4);
-    EXPECT_EQ(session.krv4.pause_flag, c.after) << c.script;
+    Session session(c.script, {.pause_flag = c.before});
+    alter_pause_flag(session.program);
+    EXPECT_EQ(session.program.pause_flag, c.after) << c.script;
     const std::string question = "\nDo you wish to alter the state of the pause flag? ";
     std::string expected = "\f\nPause flag is currently " + std::string(c.state) + "\n";
     for (const char* key = c.script; *key; ++key) expected += question + static_cast<char>(std::toupper(*key)) + "\n";
@@ -284,17 +284,17 @@ TEST(loading, pause_flag_dialogue_asks_again_silently_and_returns_without_a_paus
 }
 
 TEST(loading, auto_read_dialogue_beeps_and_redraws_then_pauses) {
-  Session session("xY\n", 0);
-  session.krv4.auto_read_flag = 0;
-  alter_auto_read(session.krv4);
-  EXPECT_EQ(session.krv4.auto_read_flag, 1);
+  Session session("xY\n", test::kPausesWait);
+  session.program.auto_read_flag = 0;
+  alter_auto_read(session.program);
+  EXPECT_EQ(session.program.auto_read_flag, 1);
   const std::string screen = "\f\nAuto-read flag is currently OFF\n\nDo you wish to alter its status? ";
   EXPECT_EQ(session.console.screen(), screen + "X\n\a" + screen + "Y\n" + kPause);
 
-  Session on("N\n", 0);
-  on.krv4.auto_read_flag = 5;  // anything but 0 is ON
-  alter_auto_read(on.krv4);
-  EXPECT_EQ(on.krv4.auto_read_flag, 5);
+  Session on("N\n", test::kPausesWait);
+  on.program.auto_read_flag = 5;  // anything but 0 is ON
+  alter_auto_read(on.program);
+  EXPECT_EQ(on.program.auto_read_flag, 5);
   EXPECT_EQ(on.console.screen(), "\f\nAuto-read flag is currently ON\n\nDo you wish to alter its status? N\n" + kPause);
 }
 
@@ -315,11 +315,11 @@ TEST(loading, exits_write_the_hand_over_file_with_the_name_read_in) {
     SCOPED_TRACE(c.program);
     TempFolder folder;
     write_two_spin_set("OTHER");
-    Session session("YOTHER\n", 1, "TEST");
-    read_data_set(session.krv4);
-    session.krv4.auto_read_flag = 1;
+    Session session("YOTHER\n", {.pause_flag = 1, .data_set = "TEST"});
+    read_data_set(session.program);
+    session.program.auto_read_flag = 1;
     const std::size_t before = session.console.screen().size();
-    EXPECT_EQ(handed_over_to(c.command, session.krv4), c.program);
+    EXPECT_EQ(handed_over_to(c.command, session.program), c.program);
     EXPECT_EQ(session.console.screen().substr(before), c.screen);
     EXPECT_EQ(read_file("scratch.nmr"), " 1 \r\n 1 \r\nOTHER\r\n");
   }
@@ -328,7 +328,7 @@ TEST(loading, exits_write_the_hand_over_file_with_the_name_read_in) {
 TEST(loading, form_feed_goes_to_the_printer_only) {
   TempFolder folder;
   Session session("");
-  form_feed(session.krv4);
+  form_feed(session.program);
   EXPECT_EQ(read_file("printer.prn"), "\f");
   EXPECT_EQ(session.console.screen(), "");
 }

@@ -41,11 +41,9 @@ void write_three_spin_set() {
 /// A session with TEST loaded; screen() is what followed the load.
 struct Loaded : Session {
   explicit Loaded(std::string input) : Session("N" + std::move(input)) {
-    read_data_set(krv4);
-    start = console.screen().size();
+    read_data_set(program);
+    mark_screen();
   }
-  std::string screen() const { return console.screen().substr(start); }
-  std::size_t start = 0;
 };
 
 // ---- C ----------------------------------------------------------------------------------------
@@ -54,7 +52,7 @@ TEST(single_lines, c_by_line_number) {
   TempFolder folder;
   write_three_spin_set();
   Loaded session("N4\n16\n-1\n\nQ");
-  display_line(session.krv4);
+  display_line(session.program);
   EXPECT_EQ(session.screen(),
             "\f\nRoutine to display particular lines.\n\n"
             "Note that values are not rounded off in this routine--you are not getting\n"
@@ -76,7 +74,7 @@ TEST(single_lines, c_by_state_pair) {
   TempFolder folder;
   write_three_spin_set();
   Loaded session("T" "2\n5\n" "5\n2\n" "9\n" "1\n9\n3\n" "1\n8\n" "4\n4\n" "\n" "Q");
-  display_line(session.krv4);
+  display_line(session.program);
   const std::string screen = session.screen();
   const std::string line4 = "\nLine number: 4 \nFrequency = 40 \nIntensity = .25 \n\n";
   const std::string expected =
@@ -102,7 +100,7 @@ TEST(single_lines, c_by_state_pair) {
 
 TEST(single_lines, c_by_state_pair_refuses_every_index_before_any_load) {
   Session session("T" "1\n-1\n\n" "Q");
-  display_line(session.krv4);
+  display_line(session.program);
   const std::string& screen = session.console.screen();
   EXPECT_NE(screen.find("\f\n\nEnter index #1: 1\n\aIllegal index!  Try again!\n"
                         "\nEnter index #1: -1\n\aIllegal index!  Try again!\n"
@@ -125,7 +123,7 @@ TEST(single_lines, v_for_one_function_sub_blocks) {
   write_file("TEST.1", " 1 \r\n 151.75 \r\n");  // no component: it is 1
   write_file("TEST.4", " 1 \r\n-148.25 \r\n");
   Loaded session("N" "5\n" "-1\n" "1\n" "4\n" "\n");
-  display_sub_block(session.krv4);
+  display_sub_block(session.program);
   const std::string rule = "----     --------  \n";
   const std::string footer = "         --------  \nE-vals:";
   EXPECT_EQ(session.screen(),
@@ -151,7 +149,7 @@ TEST(single_lines, v_for_eight_functions_shows_two_group_pages) {
   }
   write_file("TEST.2", block);
   Loaded session("Y" "2\n" "\n");
-  display_sub_block(session.krv4);
+  display_sub_block(session.program);
 
   const std::string labels[] = {"+++", "++-", "+-+", "-++", "+--", "-+-", "--+", "---"};
   std::string first_page =
@@ -202,7 +200,7 @@ TEST(single_lines, v_refuses_a_sub_block_file_that_does_not_fit) {
     write_three_spin_set();
     if (c.file) write_file("TEST.2", c.file);
     Loaded session("N2\n");
-    EXPECT_THROW(display_sub_block(session.krv4), Failure);
+    EXPECT_THROW(display_sub_block(session.program), Failure);
   }
 }
 

@@ -53,11 +53,11 @@ TEST(sorting, falling_frequency_with_the_tie_order_of_the_selection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Session session("N");
-    session.krv4.lines.entries = table_of(c.table);
-    session.krv4.lines.intensity_sum = 42;
-    sort_lines(session.krv4);
-    EXPECT_EQ(tags_of(session.krv4.lines.entries), c.sorted);
-    EXPECT_EQ(session.krv4.lines.intensity_sum, 42);  // sorting leaves the sum alone
+    session.program.lines.entries = table_of(c.table);
+    session.program.lines.intensity_sum = 42;
+    sort_lines(session.program);
+    EXPECT_EQ(tags_of(session.program.lines.entries), c.sorted);
+    EXPECT_EQ(session.program.lines.intensity_sum, 42);  // sorting leaves the sum alone
     // One dot per pass, none for fewer than two lines; the line end gives an empty line then.
     const std::string dots(c.table.size() > 1 ? c.table.size() - 1 : 0, '.');
     EXPECT_EQ(session.console.screen(), kSortingText + dots + "\n" + kStoreOffer + "\nPut sorted lines on disk? N\n");
@@ -86,12 +86,12 @@ TEST(sorting, any_answer_but_yes_twice_leaves_the_line_file) {
     write_line_text("TEST", {{" 2.001 ", " 1 ", " .1 "}, {" 3.001 ", " 2 ", " .2 "},
                              {" 4.002 ", " 3 ", " .3 "}, {" 4.003 ", " 4 ", " .4 "}});
     const std::string before = read_file("TEST.lin");
-    Session session(std::string("N\n") + c.script + "\n", 0);
-    read_data_set(session.krv4);
+    Session session(std::string("N\n") + c.script + "\n", test::kPausesWait);
+    read_data_set(session.program);
     const std::size_t start = session.console.screen().size();
-    sort_lines(session.krv4);
+    sort_lines(session.program);
     EXPECT_EQ(read_file("TEST.lin"), before);
-    EXPECT_EQ(tags_of(session.krv4.lines.entries), (std::vector<float>{.4f, .3f, .2f, .1f}));
+    EXPECT_EQ(tags_of(session.program.lines.entries), (std::vector<float>{.4f, .3f, .2f, .1f}));
     EXPECT_TRUE(session.console.pending_input().empty());
     EXPECT_EQ(session.console.screen().substr(start), kSortingText + "...\n" + kStoreOffer + c.asked + kPause);
   }
@@ -105,9 +105,9 @@ TEST(sorting, storing_writes_the_single_precision_values_and_u_reads_them_back) 
                            {" 4.002 ", "-5 ", " .3 "},
                            {" 4.003000000026077 ", " 30.2 ", " .4 "}});
   Session session("NYY");
-  read_data_set(session.krv4);
+  read_data_set(session.program);
   const std::size_t start = session.console.screen().size();
-  sort_lines(session.krv4);
+  sort_lines(session.program);
   EXPECT_EQ(session.console.screen().substr(start),
             kSortingText + "...\n" + kStoreOffer +
                 "\nPut sorted lines on disk? Y\n\nAre you absolutely sure? Y\n"
@@ -121,13 +121,13 @@ TEST(sorting, storing_writes_the_single_precision_values_and_u_reads_them_back) 
                                       " 2.000999927520752 ", " 10 ", " .1000000014901161 ",
                                       " 4.001999855041504 ", "-5 ", " .300000011920929 ",
                                   }));
-  const std::vector<SingleLineEntry> sorted = session.krv4.lines.entries;
-  retrieve_lines(session.krv4);
-  ASSERT_EQ(session.krv4.lines.entries.size(), sorted.size());
+  const std::vector<SingleLineEntry> sorted = session.program.lines.entries;
+  retrieve_lines(session.program);
+  ASSERT_EQ(session.program.lines.entries.size(), sorted.size());
   for (std::size_t i = 0; i < sorted.size(); ++i) {
-    EXPECT_EQ(session.krv4.lines.entries[i].code, sorted[i].code);
-    EXPECT_EQ(session.krv4.lines.entries[i].frequency, sorted[i].frequency);
-    EXPECT_EQ(session.krv4.lines.entries[i].intensity, sorted[i].intensity);
+    EXPECT_EQ(session.program.lines.entries[i].code, sorted[i].code);
+    EXPECT_EQ(session.program.lines.entries[i].frequency, sorted[i].frequency);
+    EXPECT_EQ(session.program.lines.entries[i].intensity, sorted[i].intensity);
   }
 }
 
@@ -137,11 +137,11 @@ TEST(sorting, u_after_a_sort_not_stored_gives_back_the_file_order) {
   write_line_text("TEST", {{" 2.001 ", " 1 ", " .1 "}, {" 3.001 ", " 2 ", " .2 "},
                            {" 4.002 ", " 3 ", " .3 "}, {" 4.003 ", " 4 ", " .4 "}});
   Session session("NN");
-  read_data_set(session.krv4);
-  sort_lines(session.krv4);
-  EXPECT_EQ(tags_of(session.krv4.lines.entries), (std::vector<float>{.4f, .3f, .2f, .1f}));
-  retrieve_lines(session.krv4);
-  EXPECT_EQ(tags_of(session.krv4.lines.entries), (std::vector<float>{.1f, .2f, .3f, .4f}));
+  read_data_set(session.program);
+  sort_lines(session.program);
+  EXPECT_EQ(tags_of(session.program.lines.entries), (std::vector<float>{.4f, .3f, .2f, .1f}));
+  retrieve_lines(session.program);
+  EXPECT_EQ(tags_of(session.program.lines.entries), (std::vector<float>{.1f, .2f, .3f, .4f}));
 }
 
 const std::vector<LineText> kFourLines = {{" 2.001 ", " 1 ", " .1 "}, {" 3.001 ", " 2 ", " .2 "},
@@ -157,11 +157,11 @@ TEST(sorting, no_lines_loaded_store_nothing) {
     const std::string before = read_file("TEST.lin");
     Session session("NYY");
     if (failed_read) {
-      EXPECT_THROW(read_data_set(session.krv4), Failure);
+      EXPECT_THROW(read_data_set(session.program), Failure);
     } else {
-      session.krv4.console.read_key();  // the R answer, unused
+      session.program.console.read_key();  // the R answer, unused
     }
-    sort_lines(session.krv4);
+    sort_lines(session.program);
     EXPECT_EQ(read_file("TEST.lin"), before);
     EXPECT_TRUE(session.console.screen().ends_with(
         "\nPut sorted lines on disk? Y\n\nAre you absolutely sure? Y\n\nNo lines loaded: TEST.lin is left as it is.\n"))
@@ -184,13 +184,13 @@ TEST(sorting, lines_are_stored_only_in_the_very_file_they_were_read_from) {
        },
        "TEST.lin"},
       {"an R of another data set failed", "NY" "OTHER\n" "YY",
-       [](Session& session) { EXPECT_THROW(read_data_set(session.krv4), Failure); }, "OTHER.lin"},
+       [](Session& session) { EXPECT_THROW(read_data_set(session.program), Failure); }, "OTHER.lin"},
       {"the lines are another data set's, and an R of this one failed", "NY" "OTHER\n" "Y" "TEST\n" "YY",
        [](Session& session) {
          write_spin_files("OTHER", 2);
-         read_data_set(session.krv4);
+         read_data_set(session.program);
          std::filesystem::remove("TEST.inf");
-         EXPECT_THROW(read_data_set(session.krv4), Failure);
+         EXPECT_THROW(read_data_set(session.program), Failure);
        },
        "TEST.lin"},
   };
@@ -201,10 +201,10 @@ TEST(sorting, lines_are_stored_only_in_the_very_file_they_were_read_from) {
     write_line_text("TEST", kFourLines);
     write_line_text("OTHER", kFourLines);
     Session session(c.input);
-    read_data_set(session.krv4);
+    read_data_set(session.program);
     c.meanwhile(session);
     const std::string before = read_file(c.stored_in);
-    const std::string reason = test::failure_text([&] { sort_lines(session.krv4); });
+    const std::string reason = test::failure_text([&] { sort_lines(session.program); });
     EXPECT_TRUE(reason.starts_with(c.stored_in + ": ")) << reason;
     EXPECT_EQ(read_file(c.stored_in), before);
   }

@@ -11,29 +11,25 @@
 #include "failure.h"
 #include "graphics_screen.h"
 #include "krv5.h"
+#include "session.h"
 #include "test_support.h"
 
 namespace krv::plotting::test {
 
-/// A KRV5 with pauses suppressed (pause flag 1) and data set "TEST"; `input` is what the
-/// commands read.
-struct Krv5Fixture {
-  explicit Krv5Fixture(std::string input = {}, Handover values = Handover{1, 0, "TEST"})
-      : console(std::move(input)), krv5(console, recording_transfer(), std::move(values)) {}
+/// KRV5 on the in-memory console (session.h): pauses suppressed and data set "TEST" unless the
+/// test starts it otherwise.
+using Session = krv::test::Session<Krv5>;
 
-  /// The state RD would leave: frequency, limits in Hz, lines (frequency, intensity).
-  void load(float spectrometer_mhz, float high_hz, float low_hz, const std::vector<std::pair<float, float>>& lines) {
-    krv5.data.spectrometer_mhz = spectrometer_mhz;
-    krv5.high_limit_hz = high_hz;
-    krv5.low_limit_hz = low_hz;
-    krv5.lines.clear();
-    for (const auto& [frequency, intensity] : lines) krv5.lines.push_back(SingleLineEntry{2.001f, frequency, intensity});
-    krv5.data.transition_count = static_cast<std::int16_t>(lines.size());
-  }
-
-  MemoryConsole console;
-  Krv5 krv5;
-};
+/// The state RD would leave: frequency, limits in Hz, lines (frequency, intensity).
+inline void load(Krv5& krv5, float spectrometer_mhz, float high_hz, float low_hz,
+                 const std::vector<std::pair<float, float>>& lines) {
+  krv5.data.spectrometer_mhz = spectrometer_mhz;
+  krv5.high_limit_hz = high_hz;
+  krv5.low_limit_hz = low_hz;
+  krv5.lines.clear();
+  for (const auto& [frequency, intensity] : lines) krv5.lines.push_back(SingleLineEntry{2.001f, frequency, intensity});
+  krv5.data.transition_count = static_cast<std::int16_t>(lines.size());
+}
 
 using krv::test::failure_text;
 

@@ -108,8 +108,8 @@ TEST(block_tables, fz_from_the_spin_count) {
 
 TEST(basis_command, one_spin_generated_and_displayed) {
   // The spin count is asked first; then generation, the display offer and two sub-blocks.
-  Session session("1\n\nY\nYN\n\n\n");
-  set_up_basis(session.krv1);
+  Session session("1\n\nY\nYN\n\n\n", kPausesWait);
+  set_up_basis(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\n\nEnter number of spins (nuclei): 1\n" + kPauseScreen +
                 "\f\nReady to set up basis functions.\n\nAuto-generate? Y\n"
@@ -122,27 +122,27 @@ TEST(basis_command, one_spin_generated_and_displayed) {
                 "\f\nZ-expectation value = -.5 \n\n #       Function\n--       --------\n  2      -\n" +
                 kPauseScreen + "\nBasis functions displayed.\n" + kPauseScreen);
   EXPECT_EQ(session.console.pending_input(), "");
-  EXPECT_EQ(patterns(session.krv1.spins), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(patterns(session.program.spins), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(basis_command, printed_copy_of_the_display) {
   TempFolder folder;
   Session session("YYY", kPausesSuppressed);
-  session.krv1.spins.spin_count = 1;
-  set_up_basis(session.krv1);
+  session.program.spins.spin_count = 1;
+  set_up_basis(session.program);
   EXPECT_EQ(read_file("printer.prn"),
             "\r\n\r\nThe spin basis functions:\r\n"
             "\r\nZ-expectation value =  .5 \r\n\r\n"
             "      #       Function\r\n     --       --------\r\n      1       +\r\n"
             "\r\nZ-expectation value = -.5 \r\n\r\n"
             "      #       Function\r\n     --       --------\r\n      2       -\r\n");
-  EXPECT_EQ(session.krv1.printed_output, 1);
+  EXPECT_EQ(session.program.printed_output, 1);
 }
 
 TEST(basis_display, pauses_every_fifteen_functions_and_after_each_sub_block) {
-  Session session(std::string(15, '\n'));  // 6 pauses inside sub-blocks, 8 at their ends, 1 at the end
-  session.krv1.spins = generated(7);
-  display_basis(session.krv1);
+  Session session(std::string(15, '\n'), kPausesWait);  // 6 pauses inside sub-blocks, 8 at their ends, 1 at the end
+  session.program.spins = generated(7);
+  display_basis(session.program);
   EXPECT_EQ(session.console.pending_input(), "");
 
   // Per sub-block screen: the number of function lines before each pause. The closing pause
@@ -181,9 +181,9 @@ TEST(basis_display, pauses_every_fifteen_functions_and_after_each_sub_block) {
 
 TEST(manual_entry, two_spins_ask_only_the_sub_block_with_one_beta_spin) {
   // "a" beeps and writes the prompt again on the same line; "=" and "_" are the unshifted "+" and "-".
-  Session session("N\n\na=_N\n-+n\n\n");
-  session.krv1.spins.spin_count = 2;
-  set_up_basis(session.krv1);
+  Session session("N\n\na=_N\n-+n\n\n", kPausesWait);
+  session.program.spins.spin_count = 2;
+  set_up_basis(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to set up basis functions.\n\nAuto-generate? N\n"
             "\f\nManual generation of basis functions.\n\n"
@@ -211,7 +211,7 @@ TEST(manual_entry, two_spins_ask_only_the_sub_block_with_one_beta_spin) {
                 "\nChange (re-enter) this function? N\n" +
                 kPauseScreen + "\nEnd of entries for Fz =  0 \n" + "\nEnd of entries for all functions.\n" + kPauseScreen);
   EXPECT_EQ(session.console.pending_input(), "");
-  const SpinSystem& spins = session.krv1.spins;
+  const SpinSystem& spins = session.program.spins;
   EXPECT_EQ(patterns(spins), (std::vector<std::string>{"aa", "ab", "ba", "bb"}));
   EXPECT_EQ(spins.function_count, 4);
   EXPECT_EQ(spins.block_size[1], 2);
@@ -222,9 +222,9 @@ TEST(manual_entry, wrong_fz_and_change_re_enter_the_same_function) {
   // Fz 1/2: aab aba baa. Fz -1/2: function 5 first as aab (sum 1/2, refused), then abb;
   // function 6 as bba, changed to bab; function 7 bba.
   Session session("N" "==_N" "=_=N" "_==N" "==_" "=__N" "__=Y" "_=_N" "__=N", kPausesSuppressed);
-  session.krv1.spins.spin_count = 3;
-  set_up_basis(session.krv1);
-  EXPECT_EQ(patterns(session.krv1.spins),
+  session.program.spins.spin_count = 3;
+  set_up_basis(session.program);
+  EXPECT_EQ(patterns(session.program.spins),
             (std::vector<std::string>{"aaa", "aab", "aba", "baa", "abb", "bab", "bba", "bbb"}));
   const std::string& screen = session.console.screen();
   // Refused: beep, message, two empty lines, and the same function again on the same screen.
@@ -243,10 +243,10 @@ TEST(manual_entry, wrong_fz_and_change_re_enter_the_same_function) {
 TEST(basis_correction, alters_one_function_without_any_check) {
   // 5 is beyond the four functions; "x" beeps and writes nothing; the altered function breaks
   // its sub-block's Fz and stays; -3 ends the command like 0.
-  Session session("5\n2\nx__-3\n");
+  Session session("5\n2\nx__-3\n", kPausesWait);
   session.console.add_input("\n");  // the closing pause
-  session.krv1.spins = generated(2);
-  correct_basis(session.krv1);
+  session.program.spins = generated(2);
+  correct_basis(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nBasis set correction or alteration:\n\n"
             "(To exit, hit <Return> for the function number.)\n\n"
@@ -256,14 +256,14 @@ TEST(basis_correction, alters_one_function_without_any_check) {
             "\nEnter function number: -3\n"
             "\nFunction alterations completed.\n" +
                 kPauseScreen);
-  EXPECT_EQ(patterns(session.krv1.spins), (std::vector<std::string>{"aa", "bb", "ba", "bb"}));
-  EXPECT_EQ(session.krv1.spins.block_size[1], 2);
+  EXPECT_EQ(patterns(session.program.spins), (std::vector<std::string>{"aa", "bb", "ba", "bb"}));
+  EXPECT_EQ(session.program.spins.block_size[1], 2);
 }
 
 TEST(basis_correction, return_alone_ends) {
   Session session("\n", kPausesSuppressed);
-  session.krv1.spins = generated(2);
-  correct_basis(session.krv1);
+  session.program.spins = generated(2);
+  correct_basis(session.program);
   EXPECT_NE(session.console.screen().find("Enter function number: \n\nFunction alterations completed.\n"),
             std::string::npos);
 }

@@ -33,23 +33,23 @@ bool same(const SpinSystem& a, const SpinSystem& b) {
 
 /// XS of `spins` under `name`; returns the spin system as the save left it.
 SpinSystem save(const SpinSystem& spins, const std::string& name) {
-  Session session(name + "\n\n");
-  session.krv1.spins = spins;
-  save_data_set(session.krv1);
-  return session.krv1.spins;
+  Session session(name + "\n\n", kPausesWait);
+  session.program.spins = spins;
+  save_data_set(session.program);
+  return session.program.spins;
 }
 
 // ---- XS -------------------------------------------------------------------------------------
 
 TEST(save_data_set, one_spin_parameter_file) {
   TempFolder folder;
-  Session session("ONE\n\n");
-  session.krv1.spins = krv1_spins(test::one_spin(), ShiftsInHz::not_yet_set);
-  save_data_set(session.krv1);
+  Session session("ONE\n\n", kPausesWait);
+  session.program.spins = krv1_spins(test::one_spin(), ShiftsInHz::not_yet_set);
+  save_data_set(session.program);
 
   EXPECT_EQ(read_file("ONE.0"), " 1 \r\n 100 \r\n 2.5 \r\n 250 \r\n .5 \r\n-.5 \r\n 1 \r\n 1 \r\n");
-  EXPECT_EQ(session.krv1.spins.coupling_hz[1][1], 250);  // the shift in Hz stays on the diagonal
-  EXPECT_EQ(session.krv1.data_set_name, "ONE");
+  EXPECT_EQ(session.program.spins.coupling_hz[1][1], 250);  // the shift in Hz stays on the diagonal
+  EXPECT_EQ(session.program.data_set_name, "ONE");
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to save parameters and basis functions on disk.\n\n"
             "Enter data set name:  ONE\n"
@@ -84,8 +84,8 @@ TEST(save_data_set, seven_spin_parameter_file_layout) {
 
 TEST(save_data_set, asks_for_spin_count_and_frequency_first) {
   TempFolder folder;
-  Session session("2\n" "\n" "100\n" "\n" "TWO\n" "\n");
-  save_data_set(session.krv1);
+  Session session("2\n" "\n" "100\n" "\n" "TWO\n" "\n", kPausesWait);
+  save_data_set(session.program);
   const std::string& screen = session.console.screen();
   const auto spins_at = screen.find("Enter number of spins (nuclei): 2\n");
   const auto frequency_at = screen.find("Enter instrument frequency: 100\n");
@@ -121,13 +121,13 @@ TEST(data_set_names, a_name_whose_files_would_lie_elsewhere_is_refused_and_asked
     std::filesystem::create_directory("O");
     save(three_spins(), "GOOD");
     Session session("../O/EVIL\n" "\n" "GOOD\n" "\n" "\n");
-    session.krv1.spins = three_spins();
+    session.program.spins = three_spins();
     try {
-      c.run(session.krv1);
+      c.run(session.program);
     } catch (const HandedOver& handed_over) {
       EXPECT_EQ(handed_over.program, "krv4");
     }
-    EXPECT_EQ(session.krv1.data_set_name, "GOOD");
+    EXPECT_EQ(session.program.data_set_name, "GOOD");
     const std::string& screen = session.console.screen();
     const std::string asked = c.prompt + "../O/EVIL\n"
                               "../O/EVIL: a data-set name holds no \"/\": its files lie in the current folder\n" +
@@ -143,8 +143,8 @@ TEST(read_data_set, restores_what_was_saved) {
   const SpinSystem saved = save(three_spins(), "RT");
 
   // Read into a five-spin system: what lies beyond three spins keeps its old content.
-  Session session("RT\n\n");
-  SpinSystem& spins = session.krv1.spins;
+  Session session("RT\n\n", kPausesWait);
+  SpinSystem& spins = session.program.spins;
   spins = uncoupled_spins(5);
   spins.spectrometer_mhz = 90;
   for (int i = 1; i <= 5; ++i) {
@@ -152,7 +152,7 @@ TEST(read_data_set, restores_what_was_saved) {
     for (int j = 1; j <= 5; ++j) spins.coupling_hz[i][j] = 100 * i + j;
   }
   const SpinSystem before = spins;
-  read_data_set(session.krv1);
+  read_data_set(session.program);
 
   EXPECT_EQ(spins.spin_count, 3);
   EXPECT_EQ(spins.function_count, 8);
@@ -175,7 +175,7 @@ TEST(read_data_set, restores_what_was_saved) {
   EXPECT_EQ(spins.block_size[4], before.block_size[4]);
   EXPECT_EQ(spins.block_fz[4], before.block_fz[4]);
 
-  EXPECT_EQ(session.krv1.data_set_name, "RT");
+  EXPECT_EQ(session.program.data_set_name, "RT");
   EXPECT_EQ(session.console.screen(),
             "\f\nReady to ready in previously stored parameters and basis functions.\n\n"
             "Enter data set name: RT\n\n"
@@ -223,34 +223,34 @@ TEST(read_data_set, damaged_file_fails_and_keeps_the_spin_system) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove("BAD.0");
     c.apply();
-    Session session("BAD\n", {.data_set = "GOOD"});
-    session.krv1.spins = good_spins;
+    Session session("BAD\n", {.pause_flag = 0, .data_set = "GOOD"});
+    session.program.spins = good_spins;
     try {
-      read_data_set(session.krv1);
+      read_data_set(session.program);
       ADD_FAILURE() << "no Failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.what(), c.reason);
     }
-    EXPECT_TRUE(same(session.krv1.spins, good_spins));
-    EXPECT_EQ(session.krv1.data_set_name, "BAD");
+    EXPECT_TRUE(same(session.program.spins, good_spins));
+    EXPECT_EQ(session.program.data_set_name, "BAD");
   }
 }
 
 TEST(read_data_set, failure_in_the_command_loop_runs_the_error_trap) {
   TempFolder folder;
   write_file("BAD.0", " 9 \r\n 100 \r\n");
-  Session session("XR" "BAD\n" "\n" "QT");
-  session.krv1.spins = three_spins();
-  const SpinSystem before = session.krv1.spins;
-  const std::string err = test::stderr_of([&] { run_krv1(session.krv1); });
+  Session session("XR" "BAD\n" "\n" "QT", kPausesWait);
+  session.program.spins = three_spins();
+  const SpinSystem before = session.program.spins;
+  const std::string err = test::stderr_of([&] { run_krv1(session.program); });
   test::expect_error_trap(session.console.screen(), err,
                           {.trap = test::kKrv1Trap,
                            .reason = "BAD.0: spin count 9 outside 1..7",
                            .pause_waits = true,
                            .before = "Enter data set name: BAD\n",
                            .after = kKrv1Prompt + "QT\n" + kKrv1End});
-  EXPECT_TRUE(same(session.krv1.spins, before));
-  EXPECT_EQ(session.krv1.data_set_name, "BAD");
+  EXPECT_TRUE(same(session.program.spins, before));
+  EXPECT_EQ(session.program.data_set_name, "BAD");
 }
 
 }  // namespace

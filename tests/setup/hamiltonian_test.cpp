@@ -53,9 +53,9 @@ void write_stored(const SpinSystem& spins, const std::string& data_set) {
 /// HA with the answer "Y": the files of `spins` under the data-set name `data_set`, stored before.
 void store(const SpinSystem& spins, const std::string& data_set) {
   write_stored(spins, data_set);
-  Session session("Y\n", {.data_set = data_set});
-  session.krv1.spins = spins;
-  store_hamiltonian(session.krv1);
+  Session session("Y\n", {.pause_flag = 0, .data_set = data_set});
+  session.program.spins = spins;
+  store_hamiltonian(session.program);
 }
 
 // ---- HA -------------------------------------------------------------------------------------
@@ -63,9 +63,9 @@ void store(const SpinSystem& spins, const std::string& data_set) {
 TEST(store_hamiltonian, two_spin_system_saves_first_and_writes_exact_files) {
   // The shifts in Hz are put in place by the save.
   TempFolder folder;
-  Session session("N" "AB\n" "\n" "\n", {.data_set = "TEST"});
-  session.krv1.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
-  store_hamiltonian(session.krv1);
+  Session session("N" "AB\n" "\n" "\n", {.pause_flag = 0, .data_set = "TEST"});
+  session.program.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
+  store_hamiltonian(session.program);
 
   EXPECT_EQ(read_file("AB.1"), " 1 \r\n 151.75 \r\n");
   EXPECT_EQ(read_file("AB.2"), " 2 \r\n-51.75 \r\n 48.25 \r\n 3.5 \r\n");
@@ -115,12 +115,12 @@ TEST(store_hamiltonian, a_spin_system_other_than_the_stored_one_is_saved_first) 
     SCOPED_TRACE(c.what);
     TempFolder folder;
     Session session(std::string("AB\n" "AB\n" "Y") + (c.saved_first ? "AB\n" : ""), kPausesSuppressed);
-    session.krv1.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
-    save_data_set(session.krv1);
-    read_data_set(session.krv1);
-    c.change(session.krv1);
+    session.program.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
+    save_data_set(session.program);
+    read_data_set(session.program);
+    c.change(session.program);
     const std::size_t start = session.console.screen().size();
-    store_hamiltonian(session.krv1);
+    store_hamiltonian(session.program);
 
     const std::string screen = session.console.screen().substr(start);
     const std::string stored_or_recalled = "Have the parameters and basis functions been stored or recalled? Y\n";
@@ -131,7 +131,7 @@ TEST(store_hamiltonian, a_spin_system_other_than_the_stored_one_is_saved_first) 
     EXPECT_NE(screen.find(stored_or_recalled + (c.saved_first ? "The" : "\f\nNow generating")), std::string::npos);
     EXPECT_TRUE(session.console.pending_input().empty());
     // Sub-block 1, both spins alpha: half of each shift in Hz, and a quarter of the coupling.
-    const SpinSystem& spins = session.krv1.spins;
+    const SpinSystem& spins = session.program.spins;
     BlockMatrix h{};
     ASSERT_EQ(read_hamiltonian_block(sub_block_file("AB", 1), h, 1), 1);
     EXPECT_DOUBLE_EQ(h[1][1], (spins.shift_ppm[1] + spins.shift_ppm[2]) * spins.spectrometer_mhz / 2 +
@@ -206,9 +206,9 @@ TEST(store_hamiltonian, without_basis_functions_writes_empty_sub_blocks) {
   // answer, asking the frequency that XS needs.
   TempFolder folder;
   Session session("Y" "100\n" "BARE\n", kPausesSuppressed);
-  session.krv1.spins.spin_count = 2;  // NS entered, BA never run
-  session.krv1.spins.function_count = 4;
-  store_hamiltonian(session.krv1);
+  session.program.spins.spin_count = 2;  // NS entered, BA never run
+  session.program.spins.function_count = 4;
+  store_hamiltonian(session.program);
   EXPECT_TRUE(session.console.pending_input().empty());
   for (int b = 1; b <= 3; ++b) EXPECT_EQ(read_file(sub_block_file("BARE", b)), " 0 \r\n") << "sub-block " << b;
   EXPECT_EQ(lines_of("BARE.inf"), (std::vector<std::string>{" 2 ", " 4 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "}));
@@ -265,9 +265,9 @@ TEST(display_hamiltonian, two_spin_sub_block_on_screen) {
   TempFolder folder;
   const SpinSystem spins = krv1_spins(test::ab());
   store(spins, "AB");
-  Session session("Y" "N" "\n" "2\n" "\n" "0\n" "\n", {.data_set = "AB"});
-  session.krv1.spins = spins;
-  display_hamiltonian(session.krv1);
+  Session session("Y" "N" "\n" "2\n" "\n" "0\n" "\n", {.pause_flag = 0, .data_set = "AB"});
+  session.program.spins = spins;
+  display_hamiltonian(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine to display Hamiltonian.  Note that this is destroyed after 'XC' has\n"
             " been executed.\n\n"
@@ -292,9 +292,9 @@ TEST(display_hamiltonian, two_spin_sub_block_on_screen) {
 
 TEST(display_hamiltonian, refuses_sub_blocks_outside_the_system_with_a_beep) {
   TempFolder folder;
-  Session session("Y" "N" "\n" "9\n" "-1\n" "5\n" "0\n" "\n", {.data_set = "TEST"});
-  session.krv1.spins = krv1_spins(test::abx());
-  display_hamiltonian(session.krv1);
+  Session session("Y" "N" "\n" "9\n" "-1\n" "5\n" "0\n" "\n", {.pause_flag = 0, .data_set = "TEST"});
+  session.program.spins = krv1_spins(test::abx());
+  display_hamiltonian(session.program);
   const std::string& screen = session.console.screen();
   EXPECT_NE(screen.find("You have 4 sub-blocks numbered from 1 to 4 \n"), std::string::npos);
   const std::string prompt = "Enter sub-block # (exit with <Return>): ";
@@ -333,9 +333,9 @@ TEST(display_hamiltonian, seven_spin_sub_blocks_in_screens_of_seven_columns) {
   for (const Case& c : cases) {
     SCOPED_TRACE("sub-block " + std::to_string(c.sub_block));
     std::string script = "Y" "N" "\n" + std::to_string(c.sub_block) + "\n" + std::string(c.screens, '\n') + "0\n\n";
-    Session session(script, {.data_set = "SEVEN"});
-    session.krv1.spins = spins;
-    display_hamiltonian(session.krv1);
+    Session session(script, {.pause_flag = 0, .data_set = "SEVEN"});
+    session.program.spins = spins;
+    display_hamiltonian(session.program);
     const std::string& screen = session.console.screen();
     EXPECT_EQ(count(screen, "Sub-block number" + general_form(c.sub_block) + "\n"), c.screens);
     std::vector<int> expected(c.size);
@@ -349,9 +349,9 @@ TEST(display_hamiltonian, printed_copy_marks_continued_screens) {
   TempFolder folder;
   const SpinSystem spins = krv1_spins(test::seven_strongly_coupled());
   store(spins, "SEVEN");
-  Session session("Y" "Y" "\n" "4\n" "\n\n\n\n\n" "0\n\n", {.data_set = "SEVEN"});
-  session.krv1.spins = spins;
-  display_hamiltonian(session.krv1);
+  Session session("Y" "Y" "\n" "4\n" "\n\n\n\n\n" "0\n\n", {.pause_flag = 0, .data_set = "SEVEN"});
+  session.program.spins = spins;
+  display_hamiltonian(session.program);
   const std::string printed = read_file("printer.prn");
   EXPECT_EQ(printed.rfind("\r\nThe Hamiltonian sub-matrices:\r\n\r\n\r\n\r\nSub-block number 4 \r\n\r\nFunc", 0), 0u)
       << printed.substr(0, 120);
@@ -366,9 +366,9 @@ TEST(display_hamiltonian, unreadable_sub_block_file_is_a_failure) {
   write_file("BAD.3", " 3 \r\n 1 \r\n 2 \r\n");  // ends before its elements
   for (const char* sub_block : {"1", "2", "3"}) {
     SCOPED_TRACE(std::string("sub-block ") + sub_block);
-    Session session(std::string("Y" "N" "\n") + sub_block + "\n", {.data_set = "BAD"});
-    session.krv1.spins = krv1_spins(test::abx());
-    EXPECT_THROW(display_hamiltonian(session.krv1), Failure);
+    Session session(std::string("Y" "N" "\n") + sub_block + "\n", {.pause_flag = 0, .data_set = "BAD"});
+    session.program.spins = krv1_spins(test::abx());
+    EXPECT_THROW(display_hamiltonian(session.program), Failure);
   }
 }
 

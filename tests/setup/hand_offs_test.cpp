@@ -14,7 +14,7 @@ namespace krv::setup {
 namespace {
 
 /// The data-set name the hand-over file held at start-up.
-const SessionStart kOldSet{.data_set = "OLDSET"};
+const SessionStart kOldSet{.pause_flag = 0, .data_set = "OLDSET"};
 
 /// Runs a command and gives the program it handed over to, if any.
 std::optional<std::string> handed_over_to(void (*command)(Krv1&), Krv1& krv1) {
@@ -60,8 +60,8 @@ TEST(hand_offs, confirmations_decide_whether_and_where_to_hand_over) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     Session session(c.script, kOldSet);
-    session.krv1.auto_read_flag = 1;
-    EXPECT_EQ(handed_over_to(c.command, session.krv1), c.program);
+    session.program.auto_read_flag = 1;
+    EXPECT_EQ(handed_over_to(c.command, session.program), c.program);
     EXPECT_TRUE(session.console.pending_input().empty());
     if (c.program) {
       EXPECT_EQ(read_file("scratch.nmr"), std::string(" 0 \r\n 1 \r\n") + c.data_set + "\r\n");
@@ -76,8 +76,8 @@ TEST(hand_offs, confirmations_decide_whether_and_where_to_hand_over) {
 
 TEST(set_auto_read, other_keys_beep_and_ask_again_on_a_cleared_screen) {
   Session session("xY\n", kOldSet);
-  set_auto_read(session.krv1);
-  EXPECT_EQ(session.krv1.auto_read_flag, 1);
+  set_auto_read(session.program);
+  EXPECT_EQ(session.program.auto_read_flag, 1);
   EXPECT_EQ(session.console.screen(),
             "\f\nDo you wish to have data and calculation files loaded automatically? X\n\n\a"
             "\f\nDo you wish to have data and calculation files loaded automatically? Y\n\n"
@@ -87,9 +87,9 @@ TEST(set_auto_read, other_keys_beep_and_ask_again_on_a_cleared_screen) {
 
 TEST(set_auto_read, no_turns_automatic_reading_off) {
   Session session("n\n", kOldSet);
-  session.krv1.auto_read_flag = 1;
-  set_auto_read(session.krv1);
-  EXPECT_EQ(session.krv1.auto_read_flag, 0);
+  session.program.auto_read_flag = 1;
+  set_auto_read(session.program);
+  EXPECT_EQ(session.program.auto_read_flag, 0);
   EXPECT_NE(session.console.screen().find("? N\n\nManual file reading will be needed.\n\nHit"), std::string::npos);
 }
 
@@ -110,9 +110,9 @@ TEST(alter_pause_flag, answers_and_the_closing_pause) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("flag ") + std::to_string(c.flag_before) + ", keys " + c.script);
     Session session(c.script, kOldSet);
-    session.krv1.pause_flag = c.flag_before;
-    alter_pause_flag(session.krv1);
-    EXPECT_EQ(session.krv1.pause_flag, c.flag_after);
+    session.program.pause_flag = c.flag_before;
+    alter_pause_flag(session.program);
+    EXPECT_EQ(session.program.pause_flag, c.flag_after);
     const std::string& screen = session.console.screen();
     EXPECT_EQ(screen.find("Hit <Return> to continue.") != std::string::npos, c.paused);
     EXPECT_EQ(screen.find('\a'), std::string::npos);
@@ -122,7 +122,7 @@ TEST(alter_pause_flag, answers_and_the_closing_pause) {
 
 TEST(alter_pause_flag, screen) {
   Session session("xN\n", kOldSet);
-  alter_pause_flag(session.krv1);
+  alter_pause_flag(session.program);
   EXPECT_EQ(session.console.screen(),
             "\f\nRoutine to alter 'PAUSE FLAG.'  When flag ON, pause is suppressed.  When flag\n"
             " is OFF, the pause is active.  This latter state is the default.\n\n"
@@ -131,8 +131,8 @@ TEST(alter_pause_flag, screen) {
             "Do you wish to change the state of the flag? N\n"
             "\nHit <Return> to continue.\n");
   Session on("N", kOldSet);
-  on.krv1.pause_flag = 1;
-  alter_pause_flag(on.krv1);
+  on.program.pause_flag = 1;
+  alter_pause_flag(on.program);
   EXPECT_NE(on.console.screen().find("\nFlag is currently ON.\n"), std::string::npos);
 }
 

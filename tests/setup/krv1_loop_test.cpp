@@ -25,14 +25,14 @@ TEST(krv1_loop, menu_unknown_command_and_quit) {
 
 TEST(krv1_loop, menu_waits_even_with_the_pause_flag_on) {
   Session session("ME", kPausesSuppressed);
-  EXPECT_THROW(run_command(session.krv1, read_command(session.console)), EndOfInput);
+  EXPECT_THROW(run_command(session.program, read_command(session.console)), EndOfInput);
 }
 
 TEST(krv1_loop, error_trap_returns_to_the_prompt) {
   TempFolder folder;
   std::filesystem::create_directory("printer.prn");  // the printer cannot be written: a printer fault
-  Session session("FF\nQT");
-  const std::string err = test::stderr_of([&] { run_krv1(session.krv1); });
+  Session session("FF\nQT", kPausesWait);
+  const std::string err = test::stderr_of([&] { run_krv1(session.program); });
   const std::string start_up = test::expect_error_trap(session.console.screen(), err,
                                                        {.trap = test::kKrv1Trap,
                                                         .reason = "printer.prn: Is a directory",
@@ -44,8 +44,8 @@ TEST(krv1_loop, error_trap_returns_to_the_prompt) {
 
 TEST(krv1_loop, form_feed_goes_to_the_printer_only) {
   TempFolder folder;
-  Session session("");
-  EXPECT_TRUE(run_command(session.krv1, "FF"));
+  Session session("", kPausesWait);
+  EXPECT_TRUE(run_command(session.program, "FF"));
   EXPECT_EQ(read_file("printer.prn"), "\f");
   EXPECT_EQ(session.console.screen(), "");
 }

@@ -1,8 +1,7 @@
 // krv1_session.h -- KRV1 with scripted keyboard input, for the tests of its commands, and the
 //                   reference spin systems as KRV1 holds them
 //
-// Session             a KRV1 on the in-memory console
-// kPausesSuppressed   a session started with the pause flag 1
+// Session             a KRV1 on the in-memory console (session.h)
 // krv1_spins()        a reference system as KRV1's spin system
 // uncoupled_spins()   n spins at 0 Hz with the generated basis
 #pragma once
@@ -14,6 +13,7 @@
 #include "handover.h"
 #include "krv1.h"
 #include "reference_systems.h"
+#include "session.h"
 #include "test_support.h"
 
 namespace krv::setup {
@@ -27,24 +27,12 @@ using test::ReferenceSystem;
 using test::TempFolder;
 using test::write_file;
 
-/// How a session starts. KRV1 starts with both flags 0 and takes only the data-set name over
-/// from the hand-over file; a test may then suppress the pauses (pause flag 1).
-struct SessionStart {
-  std::int16_t pause_flag = 0;
-  std::string data_set = "null";
-};
-
-inline const SessionStart kPausesSuppressed{.pause_flag = 1};
-
-/// A KRV1 with scripted keyboard input and a recording transfer.
-struct Session {
-  explicit Session(std::string input, SessionStart start = {})
-      : console(std::move(input)), krv1(console, recording_transfer(), Handover{0, 0, std::move(start.data_set)}) {
-    krv1.pause_flag = start.pause_flag;
-  }
-  MemoryConsole console;
-  Krv1 krv1;
-};
+/// KRV1 on the in-memory console (session.h): it starts with the pause flag asked for and the
+/// data-set name of the start.
+using Session = test::Session<Krv1>;
+using test::kPausesSuppressed;
+using test::kPausesWait;
+using test::SessionStart;
 
 /// Whether the shifts in Hz stand on the diagonal of the coupling matrix yet: XD, XS and XR put
 /// them there, SH and JJ do not.

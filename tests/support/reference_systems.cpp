@@ -254,6 +254,17 @@ void write_diagonalised_data_set(const std::string& name, const ReferenceSystem&
   }
 }
 
+void write_data_set(const std::string& name, const ReferenceSystem& system) {
+  write_diagonalised_data_set(name, system);
+  DataWriter out{line_file(name)};
+  for (const ReferenceLine& line : reference_spectrum(system)) {
+    out.write_number(encode_transition_code(line.upper, line.lower));
+    out.write_number(line.frequency);
+    out.write_number(line.intensity);
+  }
+  out.commit();
+}
+
 std::vector<LineEntryOf<double>> read_line_entries(const std::string& file_name) {
   DataReader in(file_name);
   std::vector<LineEntryOf<double>> entries;

@@ -8,8 +8,8 @@
 // jacobi()               eigenvalues and eigenvectors by Jacobi rotations: the tests' one solver,
 //                        independent of the suite's own
 // reference_spectrum()   every transition with its frequency and intensity, in line-file order
-// write_hamiltonian_data_set(), write_diagonalised_data_set()
-//                        a data set as HA leaves it, or as KRV2 leaves it, through the file modules
+// write_hamiltonian_data_set(), write_diagonalised_data_set(), write_data_set()
+//                        a data set as HA, KRV2 or KRV3 leaves it, through the file modules
 // read_line_entries()    a line file in double precision, entry by entry
 // expect_reference_spectrum()  a line file against the reference spectrum
 #pragma once
@@ -133,6 +133,10 @@ enum class VectorSigns { as_solved, even_vectors_negated };
 /// function replaced by its eigenvalues and eigenvectors from jacobi().
 void write_diagonalised_data_set(const std::string& name, const ReferenceSystem& system,
                                  VectorSigns signs = VectorSigns::as_solved);
+
+/// A calculated data set, as KRV3 leaves it: write_diagonalised_data_set() and the line file of
+/// reference_spectrum(), each entry's transition code, frequency and intensity in double precision.
+void write_data_set(const std::string& name, const ReferenceSystem& system);
 
 /// Every entry of a line file, read in double precision until the file ends.
 std::vector<LineEntryOf<double>> read_line_entries(const std::string& file_name);

@@ -2,7 +2,9 @@
 //
 // TempFolder     a fresh folder that is the current folder while the object lives
 // read_file()    a file's bytes;  write_file()  a file from bytes
-// run_suite()    runs one built program as a process with scripted standard input (and arguments)
+// run_suite()    runs one built program as a process with scripted standard input (and arguments):
+//                the one way the tests start a program and capture its output
+// Session<Program>  a program in this process on the in-memory console: session.h
 // run_suite_with()  the same with a file-size limit or as an ordinary user (RunOptions)
 // lines_of()     a data file's lines without their CR LF
 // transcript()   an expected screen text kept in tests/transcripts
