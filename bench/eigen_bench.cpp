@@ -3,7 +3,7 @@
 // Orders 7, 21 and 35 (the sub-blocks of seven spins), two kinds of matrix: spin-Hamiltonian-like
 // (diagonal of a few hundred hertz, sparse couplings of a few hertz) and dense random symmetric.
 // Both sides compute all eigenvalues and eigenvectors of a fresh copy of the matrix on every
-// iteration; the solver writes its progress lines to a SilentConsole. Before timing, the two
+// iteration; the solver runs without a progress listener. Before timing, the two
 // eigenvalue sets are compared, so that a broken solver cannot look fast.
 #include <benchmark/benchmark.h>
 
@@ -14,7 +14,6 @@
 #include <random>
 #include <vector>
 
-#include "console.h"
 #include "eigen.h"
 
 extern "C" void dsyev_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w,
@@ -85,8 +84,7 @@ void check_agreement(int n, Kind kind) {
   BlockMatrix a = original;
   BlockVector d{};
   BlockMatrix z{};
-  krv::SilentConsole console;
-  krv::eigen::solve(n, a, d, z, krv::eigen::golden_fraction(), console);
+  krv::eigen::solve(n, a, d, z, krv::eigen::golden_fraction());
   Dsyev lapack(n);
   std::vector<double> b = column_major(original, n);
   if (lapack.run(b) != 0) {
@@ -116,12 +114,11 @@ void solver(benchmark::State& state) {
   BlockMatrix a;
   BlockVector d;
   BlockMatrix z;
-  krv::SilentConsole console;
   const double phi = krv::eigen::golden_fraction();
   for (auto _ : state) {
     // Only the sub-block itself is copied, as for dsyev below.
     for (int i = 1; i <= n; ++i) std::copy(original[i].begin() + 1, original[i].begin() + 1 + n, a[i].begin() + 1);
-    krv::eigen::solve(n, a, d, z, phi, console);
+    krv::eigen::solve(n, a, d, z, phi);  // silent: no listener
     benchmark::DoNotOptimize(d.data());
     benchmark::DoNotOptimize(z.data());
     benchmark::ClobberMemory();

@@ -22,9 +22,19 @@ std::vector<std::vector<int>> connected_groups(const SpinSystem& system);
 /// The spin system of one group: its spins in the group's order, their couplings.
 SpinSystem subsystem(const SpinSystem& system, const std::vector<int>& spins);
 
+/// How the sub-blocks are solved.
+struct SolveOptions {
+  /// Every Hamiltonian element, eigenvalue and eigenvector component rounded to the digits the
+  /// suite's files keep (16 significant), where KRV1 writes and KRV2 reads a sub-block and where
+  /// KRV2 writes and KRV3 reads it: the line list is then the one the chain of programs gives, to
+  /// the last bit. Off: every value keeps all its bits.
+  bool as_suite_files = false;
+};
+
 /// Every sub-block of `system` (taken as one, connected or not) built and diagonalised: the
 /// suite's own solver where a sub-block fits the suite's files, the fastest exact one beyond.
 EigenSystem solve_system(const SpinSystem& system);
+EigenSystem solve_system(const SpinSystem& system, const SolveOptions& options);
 
 /// Every transition between neighbouring sub-blocks of a solved system, in the line file's order
 /// (sub-block pair by pair, lower state by lower state, upper state by upper state).
@@ -37,5 +47,10 @@ struct Calculation {
   std::vector<Line> lines;               // every group's lines, group after group
 };
 Calculation calculate(const SpinSystem& system);
+Calculation calculate(const SpinSystem& system, const SolveOptions& options);
+
+/// The value as a data file keeps it: unchanged when at most 16 significant digits read back to
+/// it, else rounded to 16 significant digits (the general number form, read back).
+double as_written(double value);
 
 }  // namespace krv::calculation

@@ -1,14 +1,19 @@
 // krv2.cpp -- the program flow of KRV2 and its error trap
 #include "krv2.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "data_set.h"
+#include "file_replacement.h"
 #include "info_file.h"
 #include "sub_block_file.h"
 #include "eigen.h"
+#include "solver_screen.h"
 #include "failure.h"
 #include "number_form.h"
 #include "command_loop.h"
@@ -16,6 +21,9 @@
 namespace krv::diagonalise {
 
 namespace {
+
+static_assert(std::is_same_v<eigen::BlockMatrix, BlockMatrix> && std::is_same_v<eigen::BlockVector, BlockVector>,
+              "the solver works on the sub-block as the file module reads it");
 
 void diagonalise_sub_blocks(ProgramState& krv2) {
   Console& console = krv2.console;
@@ -40,13 +48,16 @@ void diagonalise_sub_blocks(ProgramState& krv2) {
   eigen::BlockMatrix a;
   eigen::BlockVector d;
   eigen::BlockMatrix z;
+  // A console that discards its text gets no listener: nothing is formatted for it.
+  SolverScreen screen(console);
+  eigen::SolverListener* const listener = console.discards_output() ? nullptr : &screen;
   for (int k = 2; k <= n; ++k) {
     console.clear_screen();
     console.write_line();
     console.write_line("Processing sub-block for Fz =" + general_form(info.block_fz[k - 1]));
     const std::string name = sub_block_file(krv2.data_set_name, k);
     const int m = read_hamiltonian_block(name, a, 2, ResultContent::refuse);  // one-function sub-blocks are never solved
-    eigen::solve(m, a, d, z, phi, console);
+    eigen::solve(m, a, d, z, phi, listener);
     console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
     const OnlyIfUnchangedSinceRead unchanged(name);  // not a newer HA's sub-block, which would be lost
     write_result_block(name, m, d, z);

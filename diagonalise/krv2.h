@@ -7,8 +7,9 @@
 // run_krv2()   the whole program after the hand-over file has been read, error trap included
 #pragma once
 
-#include "console.h"
+#include "dialogue.h"
 #include "handover.h"
+#include "transfer.h"
 
 #include <string_view>
 

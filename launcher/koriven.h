@@ -3,8 +3,9 @@
 // run_launcher()  a fresh hand-over file, the banner and the menu hint, then KRV1
 #pragma once
 
-#include "console.h"
+#include "dialogue.h"
 #include "handover.h"
+#include "transfer.h"
 
 #include <string_view>
 

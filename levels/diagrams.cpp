@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure.h"
+#include "picture.h"
 #include "krv6.h"
 #include "number_form.h"
 #include "plot_screen.h"
@@ -44,7 +45,7 @@ void draw_diagram(GraphicsScreen& screen, const DiagramLayout& layout) {
 /// The finished diagram shown (and written as the picture named by the data set and the suffix),
 /// then any key awaited (no echo, no beep); the command loop brings the text screen back.
 void show_diagram(Krv6& krv6, std::string_view picture_suffix) {
-  krv6.console.show_graphics(krv6.screen, krv6.data_set_name + std::string(picture_suffix));
+  show_picture(krv6.console, krv6.screen, krv6.data_set_name + std::string(picture_suffix));
   krv6.console.read_key();
 }
 

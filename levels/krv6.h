@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
 #include "data_set.h"
 #include "graphics_screen.h"
 #include "handover.h"

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data_set.h"
+#include "data_set_question.h"
 #include "data_file.h"
 #include "failure.h"
 #include "info_file.h"

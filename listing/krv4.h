@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "dialogue.h"
 #include "data_set.h"
 #include "handover.h"
 #include "line_file.h"

@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "data_file.h"
+#include "data_set_question.h"
 #include "failure.h"
 #include "info_file.h"
 #include "krv4.h"
 #include "parameter_file.h"
+#include "transitions.h"
 
 namespace krv::listing {
 
@@ -19,11 +21,6 @@ namespace {
 void show_file_name(Console& console, const std::string& file_name) {
   console.move_to_column(5);
   console.write_line(file_name);
-}
-
-/// NF = 2^N, formed in single precision and rounded.
-std::int16_t function_count_of(int spin_count) {
-  return static_cast<std::int16_t>(std::lround(std::exp2(static_cast<float>(spin_count))));
 }
 
 /// The spin parameters and the basis table; the sub-block sizes come from the info file.
@@ -36,7 +33,7 @@ DataSet read_spin_parameters(const std::string& file_name) {
   data.coupling_hz = set.coupling_hz;
   for (int i = 1; i <= set.spin_count; ++i) data.coupling_hz[i][i] = set.shift_hz[i];
   data.basis = set.basis;
-  data.function_count = function_count_of(set.spin_count);
+  data.function_count = calculation::function_count_of(set.spin_count);
   return data;
 }
 

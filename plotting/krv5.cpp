@@ -8,6 +8,7 @@
 
 #include "command_loop.h"
 #include "failure.h"
+#include "picture.h"
 
 namespace krv::plotting {
 
@@ -89,7 +90,7 @@ void run_krv5(Krv5& krv5) {
 
 void show_plot(Krv5& krv5, std::string_view kind) {
   Console& console = krv5.console;
-  console.show_graphics(krv5.screen, krv5.data_set_name + "." + std::string(kind) + ".png");
+  show_picture(console, krv5.screen, krv5.data_set_name + "." + std::string(kind) + ".png");
   console.beep();
   console.read_key();  // any key, not echoed
   if (krv5.range_flag == 1 || krv5.title_flag == 1) console.write_line();

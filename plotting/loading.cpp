@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data_file.h"
+#include "data_set_question.h"
 #include "info_file.h"
 #include "failure.h"
 #include "krv5.h"

@@ -6,6 +6,7 @@
 
 #include "basis.h"
 #include "data_set.h"
+#include "data_set_question.h"
 #include "parameter_file.h"
 #include "failure.h"
 #include "hamiltonian.h"

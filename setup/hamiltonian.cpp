@@ -3,6 +3,7 @@
 #include "hamiltonian.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "data_set.h"
@@ -10,6 +11,7 @@
 #include "matrix_table.h"
 #include "sub_block_file.h"
 #include "failure.h"
+#include "spin_hamiltonian.h"
 #include "number_form.h"
 
 namespace krv::setup {
@@ -33,39 +35,30 @@ SubBlockBounds sub_block_bounds(const SpinSystem& spins, int b) {
   return SubBlockBounds{before + 1, before + size};
 }
 
+namespace {
+
+/// The couplings as the engine's element formulas take them: J(s,t), the shift in Hz on the
+/// diagonal, spins from 1.
+struct Couplings {
+  const SpinSystem& spins;
+  double operator()(int s, int t) const { return spins.coupling_hz[s][t]; }
+};
+
+/// m(f,s) of one row of the basis table, as it stands (a user may have corrected it with CB).
+struct BasisRow {
+  const std::array<double, kMaxSpins + 1>& m;
+  double operator()(int s) const { return m[s]; }
+};
+
+}  // namespace
+
 double diagonal_element(const SpinSystem& spins, int f) {
-  const auto& m = spins.basis[f];
-  const auto& j = spins.coupling_hz;
-  const int n = spins.spin_count;
-  double h = 0;
-  // Shift terms: the shift in Hz, on the coupling matrix's diagonal, times the spin's Fz.
-  for (int s = 1; s <= n; ++s) h += j[s][s] * m[s];
-  // Coupling terms: the coupling constant times the product of the two z-components.
-  for (int s = 1; s < n; ++s) {
-    for (int t = s + 1; t <= n; ++t) h += j[s][t] * m[s] * m[t];
-  }
-  return checked(h, "Hamiltonian element");
+  return calculation::diagonal_element(spins.spin_count, BasisRow{spins.basis[f]}, Couplings{spins});
 }
 
 double off_diagonal_element(const SpinSystem& spins, int i, int j) {
-  const auto& a = spins.basis[i];
-  const auto& b = spins.basis[j];
-  // Compare from spin 1 upwards: the first difference p, the second q; a third one makes the
-  // element vanish.
-  int p = 0;
-  int q = 0;
-  for (int s = 1; s <= spins.spin_count; ++s) {
-    if (a[s] == b[s]) continue;
-    if (p == 0) {
-      p = s;
-    } else if (q == 0) {
-      q = s;
-    } else {
-      return 0;
-    }
-  }
-  if (q == 0) return 0;
-  return checked(spins.coupling_hz[p][q] * 0.5, "Hamiltonian element");
+  return calculation::off_diagonal_element(spins.spin_count, BasisRow{spins.basis[i]}, BasisRow{spins.basis[j]},
+                                           Couplings{spins});
 }
 
 // ---- HA -------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // and energy-level programs
 #include <string_view>
 
+#include "data_set_question.h"
 #include "krv1.h"
 #include "yes_no_question.h"
 

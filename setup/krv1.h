@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "dialogue.h"
 #include "data_set.h"
 #include "handover.h"
 #include "command_loop.h"

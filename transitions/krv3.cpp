@@ -5,9 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "data_file.h"
 #include "data_set.h"
@@ -17,6 +17,7 @@
 #include "failure.h"
 #include "number_form.h"
 #include "command_loop.h"
+#include "transitions.h"
 
 namespace krv::transitions {
 
@@ -39,58 +40,33 @@ struct SpinSystem {
 
 using SubBlock = SubBlockResult;
 
-/// The connection table of a sub-block pair, kept row by row as the columns that hold a 1: basis
-/// function a of sub-block k-1 and basis function b of sub-block k differ by the flip of one spin
-/// exactly when b is among connected[a][0 .. count[a]-1], in increasing order. With the basis
-/// functions KRV1 generates a row holds at most N entries, so the transition moment adds only the
-/// terms that count, in the order the full table gives them.
-struct ConnectionTable {
-  std::array<int, kMaxSubBlock + 1> count{};
-  std::array<std::array<int, kMaxSubBlock>, kMaxSubBlock + 1> connected{};
-};
-
-/// NF = 2^N, formed in single precision and rounded to the 16-bit count.
-std::int16_t function_count_of(int spin_count) {
-  const float two_to_n = std::exp2(static_cast<float>(spin_count));
-  return static_cast<std::int16_t>(std::lround(two_to_n));
-}
-
-/// 1 / 2^(N-3), formed in single precision, then widened. It makes the intensities of a data
-/// set add up to the spin count.
-double intensity_scale_of(int spin_count) {
-  const float scale = 1.0f / std::exp2(static_cast<float>(spin_count - 3));
-  return static_cast<double>(scale);
-}
-
 /// What KRV3 needs of the parameter file: N, the basis table and the N+1 sub-block sizes (the
 /// frequency, shifts and couplings are in the eigenvalues already).
 SpinSystem load_parameters(const std::string& name) {
   const ParameterSet file = read_parameters(name);
   SpinSystem spins;
   spins.spin_count = file.spin_count;
-  spins.function_count = function_count_of(file.spin_count);
+  spins.function_count = calculation::function_count_of(file.spin_count);
   spins.basis = file.basis;
   spins.block_size = file.block_size;  // checked by the reader: whole sizes adding up to NF
   return spins;
 }
 
-/// Compares basis function first_lower + a - 1 with first_upper + b - 1 spin by spin, stopping at
-/// the second difference. Functions of neighbouring sub-blocks differ in at least one spin, so
-/// at most one difference means exactly one spin flip.
-void build_connections(const SpinSystem& spins, int first_lower, int size_lower, int first_upper, int size_upper,
-                       ConnectionTable& connection) {
-  for (int a = 1; a <= size_lower; ++a) {
-    const auto& function_a = spins.basis[first_lower + a - 1];
-    connection.count[a] = 0;
-    for (int b = 1; b <= size_upper; ++b) {
-      const auto& function_b = spins.basis[first_upper + b - 1];
-      int differences = 0;
-      for (int s = 1; s <= spins.spin_count && differences <= 1; ++s) {
-        if (function_a[s] != function_b[s]) ++differences;
-      }
-      if (differences <= 1) connection.connected[a][connection.count[a]++] = b;
+/// The lowering map of a sub-block pair from the basis table: basis function first_lower + a and
+/// first_upper + b (a, b from 0) are compared spin by spin, stopping at the second difference.
+/// Functions of neighbouring sub-blocks differ in at least one spin, so at most one difference
+/// means exactly one spin flip.
+calculation::LoweringMap connections_of(const SpinSystem& spins, int first_lower, int size_lower, int first_upper,
+                                        int size_upper) {
+  return calculation::lowering_map(size_lower, size_upper, [&](int a, int b) {
+    const auto& function_a = spins.basis[first_lower + a];
+    const auto& function_b = spins.basis[first_upper + b];
+    int differences = 0;
+    for (int s = 1; s <= spins.spin_count && differences <= 1; ++s) {
+      if (function_a[s] != function_b[s]) ++differences;
     }
-  }
+    return differences <= 1;
+  });
 }
 
 /// Running totals shown at the end.
@@ -99,62 +75,29 @@ struct Totals {
   std::int16_t transition_count = 0;
 };
 
-/// Two doubles side by side, one per lane of a vector register.
-using Pair = double __attribute__((vector_size(16)));
-Pair pair_at(const double* p) {
-  Pair pair;
-  std::memcpy(&pair, p, sizeof pair);
-  return pair;
+/// The eigenvectors of a sub-block as read from its file, from component 1 of vector 1 on.
+calculation::VectorsView vectors_of(const SubBlock& block) {
+  return {&block.vector[1][1], block.vector[1].size(), block.size};
 }
 
 /// Every transition from a state of `lower` (sub-block k-1, states from first_lower) to a state of
 /// `upper` (sub-block k, states from first_upper), appended to the line file's entries.
-///
-/// The transition moments of one lower state are formed for eight upper states at a time: term
-/// by term, each moment adds exactly the products it added on its own, in the same order, but the
-/// eight sums are held side by side and their additions do not wait for each other.
 void write_pair(const SubBlock& lower, double first_lower, const SubBlock& upper, double first_upper,
-                const ConnectionTable& connection, double intensity_scale, DataWriter& lines, Totals& totals) {
-  constexpr int kBlock = 8;
-  constexpr int kPadded = (kMaxSubBlock + kBlock - 1) / kBlock * kBlock;
-  // by_function[b][j - 1]: component b of upper eigenvector j, so that one basis function's
-  // components of all eigenvectors lie side by side; zeros beyond the last eigenvector, whose
-  // sums are formed and never used.
-  std::array<std::array<double, kPadded>, kMaxSubBlock + 1> by_function{};
-  for (int j = 1; j <= upper.size; ++j) {
-    for (int b = 1; b <= upper.size; ++b) by_function[b][j - 1] = upper.vector[j][b];
-  }
-  std::array<double, kPadded> moment;
+                const calculation::LoweringMap& connections, double intensity_scale, DataWriter& lines,
+                Totals& totals) {
+  const std::vector<double> moments = calculation::transition_moments(vectors_of(lower), vectors_of(upper), connections);
   for (int i = 1; i <= lower.size; ++i) {
     const double l = first_lower + i - 1;
-    // Matrix element of the lowering operators of all spins between lower state i and each upper state.
-    for (int block = 0; block < upper.size; block += kBlock) {
-      // Four pairs of sums; each lane multiplies and adds as a double on its own.
-      Pair sum0{}, sum1{}, sum2{}, sum3{};
-      for (int a = 1; a <= lower.size; ++a) {
-        const double w = lower.vector[i][a];
-        const Pair weight = {w, w};
-        for (int c = 0; c < connection.count[a]; ++c) {
-          const double* const components = &by_function[connection.connected[a][c]][block];
-          sum0 += pair_at(components) * weight;
-          sum1 += pair_at(components + 2) * weight;
-          sum2 += pair_at(components + 4) * weight;
-          sum3 += pair_at(components + 6) * weight;
-        }
-      }
-      std::memcpy(&moment[block], &sum0, sizeof sum0);
-      std::memcpy(&moment[block + 2], &sum1, sizeof sum1);
-      std::memcpy(&moment[block + 4], &sum2, sizeof sum2);
-      std::memcpy(&moment[block + 6], &sum3, sizeof sum3);
-    }
     for (int j = 1; j <= upper.size; ++j) {
       const double u = first_upper + j - 1;
-      lines.write_number(encode_transition_code(static_cast<int>(u), static_cast<int>(l)));
-      lines.write_number(checked(lower.energy[i] - upper.energy[j], "transition frequency"));
-      const double fx_element = checked(moment[j - 1], "transition moment") * 0.5;  // half the sum of raising and lowering operators
-      const double intensity = checked(fx_element * fx_element * intensity_scale, "intensity");
-      lines.write_number(intensity);
-      totals.intensity = checked(totals.intensity + intensity, "total of intensities");
+      LineEntry entry;
+      entry.code = encode_transition_code(static_cast<int>(u), static_cast<int>(l));
+      entry.frequency = checked(lower.energy[i] - upper.energy[j], "transition frequency");
+      entry.intensity = calculation::intensity_of(
+          moments[static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(upper.size) + static_cast<std::size_t>(j - 1)],
+          intensity_scale);
+      write_line_entry(lines, entry);
+      totals.intensity = checked(totals.intensity + entry.intensity, "total of intensities");
     }
   }
 }
@@ -172,7 +115,7 @@ void calculate_transitions(ProgramState& krv3) {
   console.write_line();
   const SpinSystem spins = load_parameters(parameters);
   const int n = spins.spin_count;
-  const double intensity_scale = intensity_scale_of(n);
+  const double intensity_scale = calculation::intensity_scale_of(n);
   console.write_line("File now loaded.");
   console.write_line();
 
@@ -196,7 +139,6 @@ void calculate_transitions(ProgramState& krv3) {
   double first_lower = 1;
   double first_upper = 1;
   double last_upper = 1;
-  ConnectionTable connection{};
 
   for (int k = 2; k <= n + 1; ++k) {
     std::swap(lower, upper);
@@ -211,9 +153,9 @@ void calculate_transitions(ProgramState& krv3) {
     first_upper = last_upper + 1;
     last_upper = last_upper + spins.size_of(k);
 
-    build_connections(spins, static_cast<int>(first_lower), lower->size, static_cast<int>(first_upper), upper->size,
-                      connection);
-    write_pair(*lower, first_lower, *upper, first_upper, connection, intensity_scale, lines, totals);
+    const calculation::LoweringMap connections =
+        connections_of(spins, static_cast<int>(first_lower), lower->size, static_cast<int>(first_upper), upper->size);
+    write_pair(*lower, first_lower, *upper, first_upper, connections, intensity_scale, lines, totals);
   }
   lines.commit();
 

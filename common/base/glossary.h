@@ -22,7 +22,8 @@
 // data set                   a named spin system and its files in the current folder: parameter
 //                            file ".0", info file ".inf", sub-block files ".1" .. ".N+1", line
 //                            file ".lin" (data_set.h and one module per file format)
-// hand-over file             "scratch.nmr": pause flag, auto-read flag, data-set name (handover.h)
+// hand-over file             "scratch.nmr": pause flag, auto-read flag, data-set name (handover.h);
+//                            the transfer to the next program is the frame's (transfer.h)
 // pause flag                 1 = the pauses "Hit <Return> to continue." are skipped; any other
 //                            value lets them wait
 // auto-read flag             1 = the listing, plotting and levels programs load the data set by
@@ -32,4 +33,17 @@
 // error trap                 each program's one handler of a failing file, device or arithmetic
 //                            operation: fixed text, pause, then its command loop again or KRV1
 //                            (command_loop.h)
+//
+// The parts of common/, each a library of its own folder; a part includes only those above it
+// in this list:
+//   base/      failure, version, this glossary
+//   numbers/   the general and masked number forms, the shortest digits, reading a field, the
+//              wide-integer pieces they share
+//   files/     the data-file reader and writer, file replacement, file names, one module per
+//              file format, the hand-over file
+//   graphics/  the graphics screen, its font, the PNG writer, braille, the plot screen
+//   console/   the console and its backends (terminal, pipe, in memory), key input, text output,
+//              the printer, the dialogue routines
+//   frame/     the program, its state, the command loop and error trap, the command line, the
+//              transfer by exec, the data-set name question, a plot's picture written and shown
 #pragma once

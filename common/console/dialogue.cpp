@@ -2,7 +2,7 @@
 #include <cctype>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
 #include "number_form.h"
 #include "yes_no_question.h"
 

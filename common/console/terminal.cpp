@@ -39,7 +39,6 @@
 #include "braille.h"
 #include "console.h"
 #include "graphics_screen.h"
-#include "png_writer.h"
 #include "screen_font.h"
 #include "failure.h"
 #include "key_input.h"
@@ -256,7 +255,6 @@ class StreamConsole : public Console {
   }
 
   void show_graphics(const GraphicsScreen& screen, const std::string& png_name) override {
-    write_png(screen, png_name);
     if (!screen_codes_) return;  // a transcript stays as the text screen shows it
     plot_ = std::make_unique<GraphicsScreen>(screen);
     picture_name_ = png_name;

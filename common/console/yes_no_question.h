@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
 
 namespace krv {
 

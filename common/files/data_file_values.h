@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "data_file.h"
+#include "data_reader.h"
 
 namespace krv {
 

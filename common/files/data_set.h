@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "data_file.h"
+#include "file_names.h"
 
 namespace krv {
 

@@ -1,7 +1,8 @@
 // info_file.cpp -- the info file written whole and read back
 #include "info_file.h"
 
-#include "data_file.h"
+#include "data_reader.h"
+#include "data_writer.h"
 #include "data_file_values.h"
 #include "failure.h"
 

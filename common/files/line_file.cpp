@@ -4,7 +4,8 @@
 #include <array>
 #include <cmath>
 
-#include "data_file.h"
+#include "data_reader.h"
+#include "data_writer.h"
 #include "data_file_values.h"
 #include "failure.h"
 #include "number_form.h"
@@ -70,12 +71,17 @@ LineTableOf<Real> read_line_file(DataReader& in, int count) {
 template LineTableOf<float> read_line_file<float>(DataReader&, int);
 template LineTableOf<double> read_line_file<double>(DataReader&, int);
 
+void write_line_entry(DataWriter& out, const LineEntry& entry) {
+  out.write_number(entry.code);
+  out.write_number(entry.frequency);
+  out.write_number(entry.intensity);
+}
+
 void write_line_file(const std::string& file_name, std::span<const SingleLineEntry> entries) {
   DataWriter out{file_name};
   for (const SingleLineEntry& entry : entries) {
-    out.write_number(static_cast<double>(entry.code));
-    out.write_number(static_cast<double>(entry.frequency));
-    out.write_number(static_cast<double>(entry.intensity));
+    write_line_entry(out, {static_cast<double>(entry.code), static_cast<double>(entry.frequency),
+                           static_cast<double>(entry.intensity)});
   }
   out.commit();
 }

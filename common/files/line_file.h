@@ -25,6 +25,7 @@
 namespace krv {
 
 class DataReader;
+class DataWriter;
 
 /// 3003 entries: the transition count of seven spins, C(14,6).
 inline constexpr int kMaxLines = 3003;
@@ -75,6 +76,10 @@ LineTableOf<Real> read_line_file(const std::string& file_name, int count);
 /// the file's name between opening and reading it.
 template <typename Real = float>
 LineTableOf<Real> read_line_file(DataReader& in, int count);
+
+/// Appends one entry to a line file being written: the code, the frequency, the intensity, each
+/// in the double form.
+void write_line_entry(DataWriter& out, const LineEntry& entry);
 
 /// Replaces the file whole by the entries, each single-precision value widened to double and
 /// written in the double form (so 0.1f is written as the double text of about 0.1000000015).

@@ -3,7 +3,8 @@
 
 #include <cmath>
 
-#include "data_file.h"
+#include "data_reader.h"
+#include "data_writer.h"
 #include "data_file_values.h"
 #include "failure.h"
 #include "number_form.h"

@@ -1,7 +1,8 @@
 // sub_block_file.cpp -- the Hamiltonian and the result content of a sub-block file
 #include "sub_block_file.h"
 
-#include "data_file.h"
+#include "data_reader.h"
+#include "data_writer.h"
 #include "data_file_values.h"
 #include "failure.h"
 

@@ -1,6 +1,7 @@
 // command_loop.cpp -- the error trap, the start-up screen and the command readers of the loops
 #include "command_loop.h"
 
+#include "dialogue.h"
 #include "program.h"
 
 namespace krv {

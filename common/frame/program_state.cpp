@@ -1,6 +1,8 @@
 // program_state.cpp -- the pause and the hand-over of a working program
 #include "program_state.h"
 
+#include "dialogue.h"
+
 namespace krv {
 
 void ProgramState::pause() {

@@ -12,7 +12,9 @@
 #include <string_view>
 
 #include "console.h"
+#include "printer.h"
 #include "handover.h"
+#include "transfer.h"
 
 namespace krv {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data_file.h"
+#include "file_replacement.h"
 #include "failure.h"
 
 namespace krv {

@@ -23,26 +23,22 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if !defined(__SSE2__)
+#error "the number routines are written for SSE2, which every x86-64 processor has"
 #endif
+#include <emmintrin.h>
 
 #include "decimal_digits.h"
+#include "wide_integer.h"
 
 namespace krv::exact_digits_detail {
 
-using Wide = unsigned __int128;
+using wide_integer::kPowersOfTen;
+using wide_integer::Wide;
 
 /// 10^0 .. 10^38, all below 2^128.
 inline constexpr std::array<Wide, 39> kWidePowersOfTen = [] {
   std::array<Wide, 39> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-  return powers;
-}();
-
-inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> powers{};
   powers[0] = 1;
   for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
   return powers;
@@ -87,12 +83,8 @@ struct Scaled {
 };
 
 [[gnu::always_inline]] inline Scaled scale(std::uint64_t m, int q, int k) {
-  const Wide power = kWidePowersOfTen[static_cast<std::size_t>(q)];
-  const Wide low_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power);
-  const Wide high_product = static_cast<Wide>(m) * static_cast<std::uint64_t>(power >> 64);
   // X = high x 2^64 + low
-  const auto low = static_cast<std::uint64_t>(low_product);
-  const Wide high = (low_product >> 64) + high_product;
+  const auto [high, low] = wide_integer::product(m, kWidePowersOfTen[static_cast<std::size_t>(q)]);
   if (k < 64) {
     return {static_cast<std::uint64_t>((high << (64 - k)) | (low >> k)),
             static_cast<Wide>(low & ((std::uint64_t{1} << k) - 1))};
@@ -102,7 +94,6 @@ struct Scaled {
   return {static_cast<std::uint64_t>(high >> high_shift), ((high & high_mask) << 64) | low};
 }
 
-#if defined(__SSE2__)
 /// The 16 decimal digits of n < 10^16, leading zeros included, as their values 0..9 in the
 /// bytes of a vector, the first in the lowest: the halves of eight digits in the two 64-bit
 /// lanes, each divided into halves of four digits, then each of those by 100 and each pair by
@@ -125,9 +116,7 @@ struct Scaled {
   const __m128i units = _mm_sub_epi16(pairs, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
   return _mm_or_si128(tens, _mm_slli_epi16(units, 8));
 }
-#endif
 
-#if defined(__SSE2__)
 /// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, as
 /// characters in the bytes of a vector, the first in the lowest, followed by '0' up to the
 /// sixteenth; `count` is the number of them up to the last that is not '0'. The digits are
@@ -139,20 +128,11 @@ struct Scaled {
   count = 32 - std::countl_zero(non_zero);  // the first digit is never 0
   return _mm_add_epi8(values, _mm_set1_epi8('0'));
 }
-#endif
 
 /// The `length` decimal digits of n, 10^(length-1) <= n < 10^length, length at most 16, into
 /// `decimal`; trailing zeros dropped.
 [[gnu::always_inline]] inline void put_digits(std::uint64_t n, int length, Decimal& decimal) {
-#if defined(__SSE2__)
   _mm_storeu_si128(reinterpret_cast<__m128i*>(decimal.digit_buffer), digit_characters(n, length, decimal.count));
-#else
-  n *= kPowersOfTen[static_cast<std::size_t>(16 - length)];
-  for (int i = 15; i >= 0; --i, n /= 10) decimal.digit_buffer[i] = static_cast<char>('0' + n % 10);
-  int count = length;
-  while (count > 1 && decimal.digit_buffer[count - 1] == '0') --count;
-  decimal.count = count;
-#endif
 }
 
 /// The general digits of a value as one integer: `length` digits, the first not 0 and standing

@@ -38,26 +38,15 @@ bool exact_mantissa(std::uint64_t mantissa, double& value) {
 
 /// 5^0 .. 5^44, the odd part of the powers of ten a quotient is checked against.
 constexpr int kLargestCheckedPower = 44;
-using Wide = unsigned __int128;
+using wide_integer::Integer192;
+using wide_integer::product;
+using wide_integer::Wide;
 constexpr std::array<Wide, kLargestCheckedPower + 1> kPowersOfFive = [] {
   std::array<Wide, kLargestCheckedPower + 1> powers{};
   powers[0] = 1;
   for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 5;
   return powers;
 }();
-
-/// An unsigned integer of up to 192 bits: high x 2^64 + low.
-struct Integer192 {
-  Wide high;
-  std::uint64_t low;
-  auto operator<=>(const Integer192&) const = default;
-};
-
-Integer192 product(std::uint64_t a, Wide b) {
-  const Wide low_product = static_cast<Wide>(a) * static_cast<std::uint64_t>(b);
-  const Wide high_product = static_cast<Wide>(a) * static_cast<std::uint64_t>(b >> 64);
-  return {(low_product >> 64) + high_product, static_cast<std::uint64_t>(low_product)};
-}
 
 /// a x 2^shift, for a result below 2^192.
 Integer192 shifted(std::uint64_t a, int shift) {

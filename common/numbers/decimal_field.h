@@ -18,9 +18,12 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if !defined(__SSE2__)
+#error "the number routines are written for SSE2, which every x86-64 processor has"
 #endif
+#include <emmintrin.h>
+
+#include "wide_integer.h"
 
 namespace krv {
 
@@ -60,12 +63,7 @@ inline constexpr int kMostDigits = 19;  // digit characters: below 10^19 < 2^64
 /// beyond them for the exponent.
 inline constexpr std::ptrdiff_t kRoom = 48;
 
-inline constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-  std::array<std::uint64_t, 20> powers{};
-  powers[0] = 1;
-  for (std::size_t i = 1; i < powers.size(); ++i) powers[i] = powers[i - 1] * 10;
-  return powers;
-}();
+using wide_integer::kPowersOfTen;
 
 /// 10^0 .. 10^22 are exact doubles (5^22 < 2^53).
 inline constexpr std::array<double, 23> kDoublePowers = [] {
@@ -83,7 +81,6 @@ inline constexpr std::array<double, 45> kNegativePowers = {
     1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26, 1e-27, 1e-28, 1e-29,
     1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38, 1e-39, 1e-40, 1e-41, 1e-42, 1e-43, 1e-44};
 
-#if defined(__SSE2__)
 /// The value of the `count` digits (0 to 16) that end just before `digits_end`, read as the 16
 /// characters before it, those before the digits cleared: pairs, fours and eights formed by
 /// multiply-adds of 16-bit lanes, as one reads digits from the left.
@@ -101,7 +98,6 @@ inline std::uint64_t sixteen_digits_value(const char* digits_end, int count) {
   const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(eights, 4)));
   return static_cast<std::uint64_t>(high) * 100'000'000 + low;
 }
-#endif
 
 /// The field the careful way, a character at a time, for a text near its end and where the
 /// quick way does not apply.
@@ -118,7 +114,6 @@ bool near_single(const DecimalField& field, float& value);
 
 inline bool scan_decimal(const char* const text, const char* const begin, const char* const end, DecimalField& field) {
   namespace d = decimal_field_detail;
-#if defined(__SSE2__)
   if (begin - text >= 16 && end - begin >= d::kRoom) {
     // Where the digits and the point are is read off the marks of 32 characters at once (a bit
     // each); the digits before and after the point are then converted 16 at a time.
@@ -176,7 +171,6 @@ inline bool scan_decimal(const char* const text, const char* const begin, const 
     field.length = static_cast<std::size_t>(position);
     return true;
   }
-#endif
   return d::scan_decimal_carefully(begin, end, field);
 }
 

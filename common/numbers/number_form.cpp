@@ -24,44 +24,6 @@ namespace krv {
 
 namespace {
 
-/// Fixed notation when the value has at most `significant` digits before the point and its last
-/// significant digit lies at most `significant` places after it; otherwise the exponent form.
-bool fits_fixed_notation(const Decimal& decimal, int significant) {
-  const int digits_before_point = decimal.exponent + 1;
-  const int places_after_point = decimal.count - 1 - decimal.exponent;
-  return digits_before_point <= significant && places_after_point <= significant;
-}
-
-/// Copies 16 characters from `digits`: more than are needed, and within the room the buffers
-/// have (Decimal::kBufferSize, kLongestGeneralForm), so that no count decides the copy. The
-/// caller moves on by the digits that count.
-void put_sixteen(const char* digits, char* out) { std::memcpy(out, digits, 16); }
-
-/// Fixed notation without a digit in front of the point when the magnitude is below 1, and
-/// without a point when there is no fraction: "1234.5", ".0025", "300". Returns the end of the text.
-char* fixed_notation(const Decimal& decimal, char* out) {
-  const char* const digits = decimal.digit_buffer;
-  const int before_point = decimal.exponent + 1;
-  if (before_point <= 0) {
-    *out++ = '.';
-    for (int i = 0; i < -before_point; ++i) *out++ = '0';
-    put_sixteen(digits, out);
-    return out + decimal.count;
-  }
-  put_sixteen(digits, out);
-  if (before_point >= decimal.count) {
-    out += decimal.count;
-    for (int i = decimal.count; i < before_point; ++i) *out++ = '0';
-    return out;
-  }
-  out[before_point] = '.';
-  put_sixteen(digits + before_point, out + before_point + 1);
-  return out + decimal.count + 1;
-}
-
-/// "1D+20", "1.5E-07", "1.797693134862316D+308": two exponent digits, three when needed.
-char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out);
-
 /// The exponent of exponent notation after its letter: "+20", "-07", "+308".
 char* exponent_digits(int exponent, char* out) {
   *out++ = exponent < 0 ? '-' : '+';
@@ -72,31 +34,14 @@ char* exponent_digits(int exponent, char* out) {
   return out;
 }
 
-char* exponent_notation(const Decimal& decimal, char exponent_letter, char* out) {
-  *out++ = decimal.digit(0);
-  if (decimal.count > 1) {
-    *out++ = '.';
-    put_sixteen(decimal.digit_buffer + 1, out);
-    out += decimal.count - 1;
-  }
-  *out++ = exponent_letter;
-  return exponent_digits(decimal.exponent, out);
-}
-
-/// The sign, the digits in fixed or exponent notation, a blank.
-char* layout(const Decimal& decimal, int significant, char exponent_letter, char* out) {
-  *out++ = decimal.negative ? '-' : ' ';
-  out = fits_fixed_notation(decimal, significant) ? fixed_notation(decimal, out)
-                                                  : exponent_notation(decimal, exponent_letter, out);
-  *out++ = ' ';
-  return out;
-}
-
-#if defined(__SSE2__)
-/// The layout of the digits of the integer route, held as 16 characters in a vector ('0' after
-/// the last of the `count` significant ones): the same text as fixed_notation() and
-/// exponent_notation() give, put together in the register and stored whole, so that no digit is
-/// read back from memory. Stores may reach 33 characters from `out`; returns the end of the text.
+/// The layout of the general form: a value's digits held as 16 characters in a vector ('0' after
+/// the last of the `count` significant ones), in fixed notation when the value has at most
+/// `significant` digits before the point and its last significant digit lies at most
+/// `significant` places after it, without a digit in front of the point when the magnitude is
+/// below 1 and without a point when there is no fraction ("1234.5", ".0025", "300"), otherwise in
+/// exponent notation ("1D+20", "1.5E-07", "1.797693134862316D+308"). The text is put together in
+/// the register and stored whole, so that no digit is read back from memory. Stores may reach 33
+/// characters from `out`; returns the end of the text.
 [[gnu::always_inline]] inline char* register_notation(__m128i digits, int count, int exponent, int significant,
                                                    char exponent_letter, char* out) {
   // The characters with a point after the first `point` digits: those before it as they are,
@@ -135,27 +80,35 @@ char* layout(const Decimal& decimal, int significant, char exponent_letter, char
   *out++ = exponent_letter;
   return exponent_digits(exponent, out);
 }
-#endif
+
+/// The digits of the library route as the layout takes them: 16 characters, '0' after the last
+/// of its count (16 at most, as the general form shows no more).
+__m128i digit_vector(const Decimal& decimal) {
+  const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i beyond = _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(decimal.count - 1)));
+  const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(decimal.digit_buffer));
+  return _mm_or_si128(_mm_andnot_si128(beyond, digits), _mm_and_si128(beyond, _mm_set1_epi8('0')));
+}
+
+/// The sign, the digits laid out, a blank.
+[[gnu::always_inline]] inline char* signed_notation(bool negative, __m128i digits, int count, int exponent,
+                                                    int significant, char exponent_letter, char* out) {
+  *out++ = negative ? '-' : ' ';
+  out = register_notation(digits, count, exponent, significant, exponent_letter, out);
+  *out++ = ' ';
+  return out;
+}
 
 /// Writes a blank or a minus sign, the number, a blank into `out` (room for kLongestGeneralForm
 /// characters); returns the end.
 template <typename Real>
 char* write_general_form_of(Real value, int significant, char exponent_letter, char* out) {
   // The integer route compiled in here: a calculation writes its numbers through this function.
-#if defined(__SSE2__)
   if (exact_digits_detail::GeneralDigits general; exact_digits_detail::exact_general_integer(value, general)) {
     int count;
     const __m128i digits = exact_digits_detail::digit_characters(general.digits, general.length, count);
-    *out++ = general.negative ? '-' : ' ';
-    out = register_notation(digits, count, general.exponent, significant, exponent_letter, out);
-    *out++ = ' ';
-    return out;
+    return signed_notation(general.negative, digits, count, general.exponent, significant, exponent_letter, out);
   }
-#else
-  if (Decimal decimal; exact_digits_detail::exact_general_digits_of(value, decimal)) {
-    return layout(decimal, significant, exponent_letter, out);
-  }
-#endif
   if (value == 0) return std::copy_n(" 0 ", 3, out);  // also -0: no sign on zero
   if (!std::isfinite(value)) {
     // Never written by the suite: every result is checked before it is stored.
@@ -164,7 +117,9 @@ char* write_general_form_of(Real value, int significant, char exponent_letter, c
     *out++ = ' ';
     return out;
   }
-  return layout(library_general_digits(value), significant, exponent_letter, out);
+  const Decimal decimal = library_general_digits(value);
+  return signed_notation(decimal.negative, digit_vector(decimal), decimal.count, decimal.exponent, significant,
+                         exponent_letter, out);
 }
 
 template <typename Real>

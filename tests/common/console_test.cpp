@@ -1,7 +1,8 @@
 // Console layer and dialogue routines against the in-memory console.
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "failure.h"
 #include "test_support.h"
 

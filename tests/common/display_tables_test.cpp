@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "console.h"
+#include "memory_console.h"
 #include "coupling_table.h"
 #include "handover.h"
 #include "program_state.h"

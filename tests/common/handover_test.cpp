@@ -1,7 +1,8 @@
 // The hand-over file and the launcher.
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "data_file.h"
 #include "failure.h"
 #include "handover.h"

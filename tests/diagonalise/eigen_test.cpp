@@ -5,6 +5,7 @@
 // clusters of near-equal eigenvalues, strong coupling), and the reference systems, whose
 // eigenvalues must also agree with the tests' own solver. The special blocks and the failures follow.
 #include "eigen.h"
+#include "solver_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "failure.h"
 #include "reference_systems.h"
 
@@ -36,7 +38,8 @@ Solution solve_block(const Block& block, int pass_limit = kPassLimit) {
   BlockMatrix a = block.h;
   Solution solution;
   MemoryConsole console;
-  solve(block.size, a, solution.d, solution.z, golden_fraction(), console, pass_limit);
+  diagonalise::SolverScreen screen(console);
+  solve(block.size, a, solution.d, solution.z, golden_fraction(), &screen, pass_limit);
   solution.screen = console.screen();
   return solution;
 }
@@ -206,6 +209,28 @@ TEST(eigen_solver, progress_lines_of_a_diagonal_block) {
             "\nTridiagonalizing the matrix.\n\nStep: 1 \n"
             "\nSolving for eigenvalues.\n\nE( 3 ) =  1 \nE( 2 ) = -3 \n"
             "\nProcessing eigenvector 1 \nProcessing eigenvector 2 \nProcessing eigenvector 3 \n");
+}
+
+TEST(eigen_solver, tiny_couplings_leave_a_block_that_is_diagonal_to_the_working_precision) {
+  // Shifts 1, 1.1 and 3.4 ppm at 100 MHz; every coupling of 1e-160 Hz or less. The squares of
+  // such elements underflow, and a reduction step that divided by their sum overflowed.
+  for (double j : {1e-155, 1e-160, 1e-170, 1e-300}) {
+    const ReferenceSystem system{"ABX, tiny couplings", 100, {100, 110, 340}, {{1, 2, j}, {1, 3, j}, {2, 3, j}}};
+    for (int b : {2, 3}) {
+      const Block block = test::hamiltonian_block(system, b);
+      ASSERT_EQ(block.size, 3);
+      Solution s;
+      ASSERT_NO_THROW(s = solve_block(block)) << "J = " << j << ", sub-block " << b;
+      std::vector<double> diagonal{block.h[1][1], block.h[2][2], block.h[3][3]};
+      std::sort(diagonal.begin(), diagonal.end(), std::greater<double>());
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_NEAR(s.d[i], diagonal[static_cast<std::size_t>(i - 1)], 1e-12) << "J = " << j;
+        double largest = 0;
+        for (int k = 1; k <= 3; ++k) largest = std::max(largest, std::fabs(s.z[k][i]));
+        EXPECT_NEAR(largest, 1, 1e-12) << "J = " << j << ": eigenvector " << i << " is a basis function";
+      }
+    }
+  }
 }
 
 TEST(eigen_solver, two_by_two_block_needs_no_reduction_and_one_pass) {

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "eigen.h"
+#include "solver_screen.h"
 #include "handover.h"
 #include "info_file.h"
 #include "reference_systems.h"
@@ -46,7 +48,8 @@ Solved solve_sub_block(const std::string& file) {
   eigen::BlockMatrix a{};
   solved.m = read_hamiltonian_block(file, a, 2);
   MemoryConsole console;
-  eigen::solve(solved.m, a, solved.d, solved.z, eigen::golden_fraction(), console);
+  diagonalise::SolverScreen screen(console);
+  eigen::solve(solved.m, a, solved.d, solved.z, eigen::golden_fraction(), &screen);
   solved.screen = console.screen();
   return solved;
 }

@@ -34,10 +34,11 @@ std::vector<std::string> built_programs() {
   return names;
 }
 
-/// The programs of the dialogue; krvexport has a command line of its own.
+/// The programs of the dialogue; krvexport and krvsim have command lines of their own.
 std::vector<std::string> dialogue_programs() {
   std::vector<std::string> names = built_programs();
   std::erase(names, "krvexport");
+  std::erase(names, "krvsim");
   return names;
 }
 
@@ -58,10 +59,10 @@ ProcessResult run_in_empty_folder(const std::string& program, const std::vector<
   return run;
 }
 
-TEST(suite_command_line, the_list_holds_the_seven_programs_and_the_exporter) {
+TEST(suite_command_line, the_list_holds_the_seven_programs_and_the_tools) {
   const std::vector<std::string> names = built_programs();
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
-            (std::set<std::string>{"koriven", "krv1", "krv2", "krv3", "krv4", "krv5", "krv6", "krvexport"}));
+            (std::set<std::string>{"koriven", "krv1", "krv2", "krv3", "krv4", "krv5", "krv6", "krvexport", "krvsim"}));
 }
 
 TEST(suite_command_line, version_is_the_suites_one_version_for_every_program) {

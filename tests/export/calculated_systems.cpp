@@ -5,7 +5,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "handover.h"
 #include "krv1.h"
 #include "krv2.h"

@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "failure.h"
 #include "fuzz_support.h"
 

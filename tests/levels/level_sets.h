@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "data_file.h"
 #include "data_set.h"
 #include "info_file.h"

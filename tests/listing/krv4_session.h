@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "handover.h"
 #include "info_file.h"
 #include "krv4.h"

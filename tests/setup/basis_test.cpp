@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "basis.h"
-#include "console.h"
+#include "dialogue.h"
 #include "krv1.h"
 #include "krv1_session.h"
 #include "test_support.h"

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console.h"
+#include "dialogue.h"
+#include "memory_console.h"
 #include "handover.h"
 #include "krv1.h"
 #include "reference_systems.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console.h"
+#include "dialogue.h"
 #include "failure.h"
 #include "krv1.h"
 #include "krv1_session.h"

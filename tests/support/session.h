@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "command_loop.h"
-#include "console.h"
+#include "memory_console.h"
 #include "handover.h"
 
 namespace krv::test {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "dialogue.h"
 #include "handover.h"
 #include "line_file.h"
 #include "reference_systems.h"

@@ -1,58 +1,16 @@
-// handover.cpp -- "scratch.nmr" and the transfer between the programs of the suite
-#include "handover.h"
+// transfer.cpp -- replacing this process by the next program of the suite
+#include "transfer.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "console.h"
-#include "data_file.h"
 #include "failure.h"
 
 namespace krv {
 
 namespace fs = std::filesystem;
-
-Handover read_handover() {
-  const std::string name(kHandoverFile);
-  std::error_code error;
-  if (!fs::exists(name, error)) {
-    throw Failure(name + ": no hand-over file in this folder; start the suite with koriven");
-  }
-  DataReader in(name);
-  Handover values;
-  values.pause_flag = in.read_integer();
-  values.auto_read_flag = in.read_integer();
-  values.data_set_name = in.read_line();
-  try {
-    check_data_set_place(values.data_set_name);
-  } catch (const Failure& refused) {
-    throw Failure(name + ": " + refused.what());
-  }
-  return values;
-}
-
-std::string ask_data_set_name(Console& console, std::string_view prompt) {
-  for (;;) {
-    std::string name = ask_text(console, prompt);
-    try {
-      check_data_set_name(name);
-      return name;
-    } catch (const Failure& refused) {
-      console.write_line(refused.what());
-    }
-  }
-}
-
-void write_handover(const Handover& values) {
-  DataWriter out{fs::path(kHandoverFile)};
-  out.write_number(values.pause_flag);
-  out.write_number(values.auto_read_flag);
-  out.write_line(values.data_set_name);
-  // Most programs hand over what they were handed: the file is then left as it is.
-  out.commit_unless_same();
-}
 
 fs::path own_folder() {
   std::error_code error;

@@ -1,4 +1,4 @@
-// eigen.cpp -- the symmetric eigen-solver of KRV2: Householder reduction, shifted QR, inverse iteration
+// eigen.cpp -- the suite's symmetric eigen-solver: Householder reduction, shifted QR, inverse iteration
 //
 // The constants, the tolerances and the order of every operation below decide the eigenvalues to
 // the last bit and the order of the eigenstates, and so the state numbering of the later programs.
@@ -8,6 +8,10 @@
 // One addition to the three stages: a vector of a cluster of equal eigenvalues that the
 // orthogonalisation cancels is replaced (replace_cancelled_vector). Vectors of distinct
 // eigenvalues, and all eigenvalues, are never touched by it.
+//
+// The stages are written once, for the fixed storage of the suite's sub-blocks (std::array, no
+// allocation) and for storage of any size (std::vector); both run the same operations in the
+// same order.
 #include "eigen.h"
 
 #include <algorithm>
@@ -17,9 +21,10 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "failure.h"
-#include "number_form.h"
 
 namespace krv::eigen {
 
@@ -28,17 +33,53 @@ namespace {
 /// Precision constant: the relative size below which an off-diagonal element counts as zero.
 constexpr double kEpsilon = 1e-10;
 
-/// Work storage of one call, indexed from 1 like the block matrix. Not cleared: every element
-/// 1..m is written before it is read, and clearing all of it would cost more than a small solve.
-struct Work {
-  BlockVector w1;  // off-diagonal e of T (the p/q vector during the reduction)
-  BlockVector w2;  // diagonal d of T (the reflection vector during the reduction; multipliers later)
-  BlockVector w3;  // copy of e for the QR passes; later second upper diagonal and interchange record
-  BlockVector w4;  // first upper diagonal of the factorisation
-  BlockVector w5;  // diagonal of the factorisation
-  BlockVector diagonal;  // copy of the diagonal of T kept for the shifted systems T - lambda I
+/// The storage of a solve: Vector and Matrix indexed from 1 like the block matrix.
+struct FixedStorage {
+  using Vector = BlockVector;
+  using Matrix = BlockMatrix;
+  static constexpr bool fixed = true;
+};
+struct DynamicStorage {
+  using Vector = std::vector<double>;
+  using Matrix = std::vector<std::vector<double>>;
+  static constexpr bool fixed = false;
+};
+
+/// A vector of order m, elements 1..m zero.
+template <typename Vector>
+Vector zero_vector(int m) {
+  if constexpr (std::is_same_v<Vector, BlockVector>) {
+    (void)m;
+    return Vector{};
+  } else {
+    return Vector(static_cast<std::size_t>(m) + 1, 0.0);
+  }
+}
+
+/// Work storage of one call, indexed from 1 like the block matrix. The fixed one is not cleared:
+/// every element 1..m is written before it is read, and clearing all of it would cost more than a
+/// small solve.
+template <typename Storage>
+struct WorkStorage {
+  using Vector = typename Storage::Vector;
+  using Matrix = typename Storage::Matrix;
+  explicit WorkStorage(int m) {
+    if constexpr (!Storage::fixed) {
+      const std::size_t n = static_cast<std::size_t>(m) + 1;
+      for (Vector* v : {&w1, &w2, &w3, &w4, &w5, &diagonal}) v->assign(n, 0.0);
+      vectors.assign(n, Vector(n, 0.0));
+    } else {
+      (void)m;
+    }
+  }
+  Vector w1;  // off-diagonal e of T (the p/q vector during the reduction)
+  Vector w2;  // diagonal d of T (the reflection vector during the reduction; multipliers later)
+  Vector w3;  // copy of e for the QR passes; later second upper diagonal and interchange record
+  Vector w4;  // first upper diagonal of the factorisation
+  Vector w5;  // diagonal of the factorisation
+  Vector diagonal;  // copy of the diagonal of T kept for the shifted systems T - lambda I
   /// vectors[j][i] is component i of eigenvector j: each vector contiguous while it is worked on.
-  BlockMatrix vectors;
+  Matrix vectors;
   /// Source of fresh start vectors (replace_cancelled_vector), seeded alike in every call.
   std::minstd_rand fresh{1};
 };
@@ -47,73 +88,55 @@ struct Work {
 /// at an overflow or a division by zero, IEEE arithmetic carries on with inf and NaN.
 /// `what` names the values for the reason; it is called only on a failure, so that the check of a
 /// sound result costs no text.
-template <typename What>
-void require_finite(const BlockVector& values, int first, int last, What what) {
+template <typename Vector, typename What>
+void require_finite(const Vector& values, int first, int last, What what) {
   for (int i = first; i <= last; ++i) {
     if (!std::isfinite(values[i])) checked(values[i], what());
   }
 }
 
-/// The solver's progress lines. A SilentConsole discards all text, so for it the numbers are not
-/// even formatted: in a benchmark that would cost as much as the arithmetic of a small sub-block.
-/// A line is put together in a buffer of its own: a sub-block of 35 functions writes some 150.
+/// The solver's progress, handed to the listener if there is one: without one nothing is done
+/// for it at all, which in a benchmark would otherwise cost as much as a small sub-block.
 class Progress {
  public:
-  explicit Progress(Console& console) : console_(console), silent_(console.discards_output()) {}
+  explicit Progress(SolverListener* listener) : listener_(listener) {}
 
   /// An empty line, the heading, an empty line.
   void heading(std::string_view text) {
-    if (silent_) return;
-    console_.write_line();
-    console_.write_line(text);
-    console_.write_line();
+    if (listener_) listener_->heading(text);
   }
   void empty_line() {
-    if (!silent_) console_.write_line();
+    if (listener_) listener_->empty_line();
   }
   void step(int i) {
-    if (silent_) return;
-    Line line("Step:");
-    line.end = write_general_form(i, line.end);
-    line.write(console_);
+    if (listener_) listener_->step(i);
   }
   void eigenvalue(int n, double value) {
-    if (silent_) return;
-    Line line("E(");
-    line.end = write_general_form(n, line.end);
-    line.add(") = ");
-    line.end = write_general_form(value, line.end);
-    line.write(console_);
+    if (listener_) listener_->eigenvalue(n, value);
   }
   void eigenvector(int j) {
-    if (silent_) return;
-    Line line("Processing eigenvector");
-    line.end = write_general_form(j, line.end);
-    line.write(console_);
+    if (listener_) listener_->eigenvector(j);
   }
 
  private:
-  /// Room for a text of up to 30 characters and two numbers in the general form.
-  struct Line {
-    explicit Line(std::string_view text) { add(text); }
-    void add(std::string_view text) { end = std::copy(text.begin(), text.end(), end); }
-    void write(Console& console) const { console.write_line({buffer, static_cast<std::size_t>(end - buffer)}); }
-    char buffer[32 + 2 * kLongestGeneralForm];
-    char* end = buffer;
-  };
-
-  Console& console_;
-  bool silent_;
+  SolverListener* listener_;
 };
+
+/// The three stages on one kind of storage.
+template <typename Storage>
+struct Stages {
+  using Vector = typename Storage::Vector;
+  using Matrix = typename Storage::Matrix;
+  using Work = WorkStorage<Storage>;
 
 // ---- stage 1: Householder reduction to tridiagonal form --------------------------------------
 
 /// Reduces the upper triangle of a, row by row from the top, to T with diagonal w2 and
 /// off-diagonal w1. Row i of a keeps the reflection vector of step i in a[i][i+1..m] and its
 /// scalar h in a[i][i] (0 when the row needed no reflection).
-void reduce_to_tridiagonal(int m, BlockMatrix& a, Work& work, Progress& progress) {
-  BlockVector& w1 = work.w1;
-  BlockVector& w2 = work.w2;
+static void reduce_to_tridiagonal(int m, Matrix& a, Work& work, Progress& progress) {
+  Vector& w1 = work.w1;
+  Vector& w2 = work.w2;
   if (m >= 3) progress.heading("Tridiagonalizing the matrix.");
   for (int i = 1; i <= m - 2; ++i) {
     const int l = i + 1;
@@ -132,7 +155,10 @@ void reduce_to_tridiagonal(int m, BlockMatrix& a, Work& work, Progress& progress
     w1[i] = -g;
     w2[l] = w2[l] + g;
     a[i][l] = w2[l];
-    const double h = w2[l] * g;
+    // A row whose squares underflow (couplings of 1e-160 Hz and less) is diagonal to the working
+    // precision; dividing by its scalar would overflow. It is skipped like a zero row.
+    double h = w2[l] * g;
+    if (h < std::numeric_limits<double>::min()) h = 0;
 
     if (h != 0) {
       // p = A u / h, from the upper triangle only: column k above the diagonal, then row k right of it.
@@ -164,9 +190,9 @@ void reduce_to_tridiagonal(int m, BlockMatrix& a, Work& work, Progress& progress
 }
 
 /// The largest absolute row sum of T.
-double tridiagonal_norm(int m, const Work& work) {
-  const BlockVector& d = work.w2;
-  const BlockVector& e = work.w1;
+static double tridiagonal_norm(int m, const Work& work) {
+  const Vector& d = work.w2;
+  const Vector& e = work.w1;
   double norm = std::fabs(d[1]) + std::fabs(e[1]);
   for (int i = 1; i <= m - 1; ++i) {
     const double t = std::fabs(d[i + 1]) + std::fabs(e[i]) + std::fabs(e[i + 1]);
@@ -175,12 +201,24 @@ double tridiagonal_norm(int m, const Work& work) {
   return checked(norm, "matrix norm");
 }
 
+/// An off-diagonal element of T whose square underflows (couplings of 1e-160 Hz and less) and
+/// that lies below TOL is set to 0: T splits there, as the QR passes would take it anyway. Left
+/// as it is, inverse iteration meets a pivot of that size, divides by it and overflows. The
+/// elements of the suite's sub-blocks are far above the threshold, so nothing changes for them.
+static void drop_underflowing_off_diagonal(int m, double tol, Work& work) {
+  const double underflows = std::sqrt(std::numeric_limits<double>::min());
+  for (int i = 1; i <= m - 1; ++i) {
+    const double e = std::fabs(work.w1[i]);
+    if (e != 0 && e < underflows && e < tol) work.w1[i] = 0;
+  }
+}
+
 // ---- stage 2: eigenvalues by shifted QR ------------------------------------------------------
 
 /// Eigenvalues of T in d[1..m] (unordered), by QR passes with plane rotations on the unreduced
 /// block that ends at the bottom index n. w3 starts as a copy of e and is used up.
-void tridiagonal_eigenvalues(int m, BlockVector& d, double tol, int pass_limit, Work& work, Progress& progress) {
-  BlockVector& w3 = work.w3;
+static void tridiagonal_eigenvalues(int m, Vector& d, double tol, int pass_limit, Work& work, Progress& progress) {
+  Vector& w3 = work.w3;
   progress.heading("Solving for eigenvalues.");
   int n = m;
   int passes = 0;  // QR passes spent on the current bottom index n
@@ -243,12 +281,12 @@ void tridiagonal_eigenvalues(int m, BlockVector& d, double tol, int pass_limit, 
 /// interchanged, which is why a zero fill-in is stored as `fill` (TOL). `fix_pivot` is applied to
 /// each pivot before it divides.
 template <typename FixPivot>
-void factorise(int m, double fill, FixPivot fix_pivot, Work& work) {
-  BlockVector& w1 = work.w1;
-  BlockVector& w2 = work.w2;
-  BlockVector& w3 = work.w3;
-  BlockVector& w4 = work.w4;
-  BlockVector& w5 = work.w5;
+static void factorise(int m, double fill, FixPivot fix_pivot, Work& work) {
+  Vector& w1 = work.w1;
+  Vector& w2 = work.w2;
+  Vector& w3 = work.w3;
+  Vector& w4 = work.w4;
+  Vector& w5 = work.w5;
   for (int i = 1; i <= m - 1; ++i) {
     if (std::fabs(w5[i]) < std::fabs(w1[i])) {
       w2[i] = -w5[i] / w1[i];
@@ -272,7 +310,7 @@ void factorise(int m, double fill, FixPivot fix_pivot, Work& work) {
 
 /// The factorisation of inverse iteration: a zero pivot becomes TOL. (After an interchange the
 /// pivot is a non-zero off-diagonal element, which this leaves alone.)
-void factorise_shifted(int m, double tol, Work& work) {
+static void factorise_shifted(int m, double tol, Work& work) {
   factorise(m, tol, [tol](double& pivot) { if (pivot == 0) pivot = tol; }, work);
 }
 
@@ -281,13 +319,13 @@ void factorise_shifted(int m, double tol, Work& work) {
 /// T has split into blocks that share the eigenvalue, each such block has one pivot near zero;
 /// exact zeros become TOL above while rounding leaves the others far smaller, so inverse iteration
 /// would reach only the block with the smallest pivot. Equal tiny pivots reach all of them.
-void factorise_shifted_evenly(int m, double floor, Work& work) {
+static void factorise_shifted_evenly(int m, double floor, Work& work) {
   factorise(m, floor, [floor](double& pivot) { if (std::fabs(pivot) <= floor) pivot = pivot < 0 ? -floor : floor; },
             work);
 }
 
 /// T - lambda I in the work vectors, ready to be factorised.
-void set_up_shifted(int m, double lambda, Work& work) {
+static void set_up_shifted(int m, double lambda, Work& work) {
   for (int i = 1; i <= m; ++i) {
     work.w3[i] = 0;
     work.w4[i] = work.w1[i];
@@ -297,11 +335,11 @@ void set_up_shifted(int m, double lambda, Work& work) {
 
 /// One solve with the factorisation, then v scaled so that its largest component is s4. Returns
 /// the largest component before the scaling. Without `eliminate` v is taken as already eliminated.
-double solve_once(int m, double s4, const Work& work, bool eliminate, BlockVector& v) {
-  const BlockVector& w2 = work.w2;
-  const BlockVector& w3 = work.w3;
-  const BlockVector& w4 = work.w4;
-  const BlockVector& w5 = work.w5;
+static double solve_once(int m, double s4, const Work& work, bool eliminate, Vector& v) {
+  const Vector& w2 = work.w2;
+  const Vector& w3 = work.w3;
+  const Vector& w4 = work.w4;
+  const Vector& w5 = work.w5;
   if (eliminate) {
     for (int i = 1; i <= m - 1; ++i) {
       if (w3[i] != 0) std::swap(v[i], v[i + 1]);
@@ -320,7 +358,7 @@ double solve_once(int m, double s4, const Work& work, bool eliminate, BlockVecto
 
 /// Solves until the vector has grown past 1 (from the second solve on) or five solves are done.
 /// The first solve takes the start vector as already eliminated.
-void inverse_iteration(int m, double s4, const Work& work, BlockVector& v) {
+static void inverse_iteration(int m, double s4, const Work& work, Vector& v) {
   for (int k = 1;; ++k) {
     const double largest = solve_once(m, s4, work, k > 1, v);
     // The growth test; a vector that has not grown after five solves is taken as it is.
@@ -331,7 +369,7 @@ void inverse_iteration(int m, double s4, const Work& work, BlockVector& v) {
 
 /// Applies the reflection of reduction step r (vector a[r][r+1..m], scalar h = a[r][r]) to v;
 /// a step that needed no reflection has h = 0.
-void reflect(int m, const BlockMatrix& a, int r, BlockVector& v) {
+static void reflect(int m, const Matrix& a, int r, Vector& v) {
   const double h = a[r][r];
   if (h == 0) return;
   double s = 0;
@@ -341,15 +379,15 @@ void reflect(int m, const BlockMatrix& a, int r, BlockVector& v) {
 }
 
 /// Takes v from T's basis back to A's: the reflections, last one first.
-void back_transform(int m, const BlockMatrix& a, BlockVector& v) {
+static void back_transform(int m, const Matrix& a, Vector& v) {
   for (int r = m - 2; r >= 1; --r) reflect(m, a, r, v);
 }
 
 /// back_transform() of four vectors side by side: each vector takes the same operations in the
 /// same order as on its own, but the sums of different vectors, each a chain of dependent
 /// additions, no longer wait for one another.
-void back_transform_four(int m, const BlockMatrix& a, BlockVector& v0, BlockVector& v1, BlockVector& v2,
-                         BlockVector& v3) {
+static void back_transform_four(int m, const Matrix& a, Vector& v0, Vector& v1, Vector& v2,
+                         Vector& v3) {
   for (int r = m - 2; r >= 1; --r) {
     const double h = a[r][r];
     if (h == 0) continue;
@@ -379,18 +417,18 @@ void back_transform_four(int m, const BlockMatrix& a, BlockVector& v0, BlockVect
 }
 
 /// Takes v from A's basis to T's: the reflections, first one first.
-void forward_transform(int m, const BlockMatrix& a, BlockVector& v) {
+static void forward_transform(int m, const Matrix& a, Vector& v) {
   for (int r = 1; r <= m - 2; ++r) reflect(m, a, r, v);
 }
 
 /// Removes from v its parts along the earlier vectors first .. j-1 of the same cluster. Returns
 /// the fraction of its length that v keeps (1 when there is nothing to remove).
-double orthogonalise(int m, const BlockMatrix& vectors, int first, int j, BlockVector& v) {
+static double orthogonalise(int m, const Matrix& vectors, int first, int j, Vector& v) {
   if (first >= j) return 1;
   double before = 0;
   for (int t = 1; t <= m; ++t) before += v[t] * v[t];
   for (int q = first; q <= j - 1; ++q) {
-    const BlockVector& earlier = vectors[q];
+    const Vector& earlier = vectors[q];
     double s = 0;
     for (int t = 1; t <= m; ++t) s += earlier[t] * v[t];
     for (int t = 1; t <= m; ++t) v[t] = v[t] + earlier[t] * (-s);
@@ -404,10 +442,10 @@ double orthogonalise(int m, const BlockMatrix& vectors, int first, int j, BlockV
 /// was nearly in the span of the earlier ones. What is left carries the residuals of the earlier
 /// vectors (up to the order of TOL) and rounding error, magnified by the inverse of the fraction:
 /// beyond a factor of ten the residual is no longer within the solver's precision.
-constexpr double kKeptLimit = 0.1;
+static constexpr double kKeptLimit = 0.1;
 
 /// Tries for a vector that the orthogonalisation cancelled.
-constexpr int kFreshStarts = 8;
+static constexpr int kFreshStarts = 8;
 
 /// Replaces a vector of a cluster that the orthogonalisation cancelled. Two things make the
 /// vectors of a cluster of three or more equal eigenvalues (equivalent spins) fall into the span
@@ -418,13 +456,13 @@ constexpr int kFreshStarts = 8;
 /// the one that kept the most), then solved once more and orthogonalised again: the earlier
 /// vectors carry residuals of the order of TOL, which the first orthogonalisation passes on,
 /// magnified by the inverse of what was kept.
-void replace_cancelled_vector(int m, const BlockMatrix& a, double lambda, double norm, int first, int j, double s4,
-                              Work& work, BlockVector& v) {
+static void replace_cancelled_vector(int m, const Matrix& a, double lambda, double norm, int first, int j, double s4,
+                              Work& work, Vector& v) {
   set_up_shifted(m, lambda, work);
   factorise_shifted_evenly(m, std::numeric_limits<double>::epsilon() * norm, work);
   double best_kept = -1;
   for (int start = 1; start <= kFreshStarts && best_kept < kKeptLimit; ++start) {
-    BlockVector trial{};
+    Vector trial = zero_vector<Vector>(m);
     for (int i = 1; i <= m; ++i) trial[i] = static_cast<double>(work.fresh()) / std::minstd_rand::max() - 0.5;
     inverse_iteration(m, s4, work, trial);
     if (m >= 3) back_transform(m, a, trial);
@@ -440,7 +478,7 @@ void replace_cancelled_vector(int m, const BlockMatrix& a, double lambda, double
   orthogonalise(m, work.vectors, first, j, v);
 }
 
-void normalise(int m, BlockVector& v) {
+static void normalise(int m, Vector& v) {
   double s = 0;
   for (int t = 1; t <= m; ++t) s += v[t] * v[t];
   const double factor = 1 / std::sqrt(s);
@@ -448,7 +486,7 @@ void normalise(int m, BlockVector& v) {
 }
 
 /// One unit eigenvector per eigenvalue d[1..m], into work.vectors.
-void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm, double tol, double phi,
+static void eigenvectors(int m, const Matrix& a, const Vector& d, double norm, double tol, double phi,
                   Work& work, Progress& progress) {
   const double s4 = std::sqrt(static_cast<double>(m)) * kEpsilon;
   // Eigenvalues closer than SEP belong to one cluster, whose vectors are made orthogonal.
@@ -462,7 +500,7 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
   // shows, follows vector by vector as before.
   double u = 0;
   for (int j = 1; j <= m; ++j) {
-    BlockVector& v = work.vectors[j];
+    Vector& v = work.vectors[j];
     set_up_shifted(m, d[j], work);
     for (int i = 1; i <= m; ++i) {
       u = u + delta;
@@ -473,7 +511,7 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
     inverse_iteration(m, s4, work, v);
   }
   if (m >= 3) {
-    BlockMatrix& vectors = work.vectors;
+    Matrix& vectors = work.vectors;
     int j = 1;
     for (; j + 3 <= m; j += 4) back_transform_four(m, a, vectors[j], vectors[j + 1], vectors[j + 2], vectors[j + 3]);
     for (; j <= m; ++j) back_transform(m, a, vectors[j]);
@@ -482,7 +520,7 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
   int cluster_start = 1;
   for (int j = 1; j <= m; ++j) {
     progress.eigenvector(j);
-    BlockVector& v = work.vectors[j];
+    Vector& v = work.vectors[j];
     while (cluster_start < j && std::fabs(d[cluster_start] - d[j]) >= sep) ++cluster_start;
     if (orthogonalise(m, work.vectors, cluster_start, j, v) < kKeptLimit) {
       replace_cancelled_vector(m, a, d[j], norm, cluster_start, j, s4, work, v);
@@ -494,52 +532,82 @@ void eigenvectors(int m, const BlockMatrix& a, const BlockVector& d, double norm
 
 /// The all-zero sub-block: every vector is an eigenvector of the eigenvalue 0, and inverse
 /// iteration would divide 0 by 0. The unit vectors are taken instead.
-void zero_block_eigenvectors(int m, BlockVector& d, Work& work, Progress& progress) {
+static void zero_block_eigenvectors(int m, Vector& d, Work& work, Progress& progress) {
   for (int j = 1; j <= m; ++j) {
     progress.eigenvector(j);
     d[j] = 0;
-    work.vectors[j].fill(0);
+    std::fill(work.vectors[j].begin(), work.vectors[j].end(), 0.0);
     work.vectors[j][j] = 1;
   }
 }
+
+};  // struct Stages
 
 }  // namespace
 
 double golden_fraction() { return std::sqrt(5.0) * 0.5 - 0.5; }
 
-void solve(int m, BlockMatrix& a, BlockVector& d, BlockMatrix& z, double phi, Console& console) {
-  solve(m, a, d, z, phi, console, kPassLimit);
-}
+namespace {
 
-void solve(int m, BlockMatrix& a, BlockVector& d, BlockMatrix& z, double phi, Console& console, int pass_limit) {
-  if (m < 2 || m > kCapacity) {
-    throw Failure("sub-block order " + std::to_string(m) + " outside 2.." + std::to_string(kCapacity));
-  }
-  Progress progress(console);
-  Work work;
-  reduce_to_tridiagonal(m, a, work, progress);
+/// The three stages on storage a (read and destroyed), d and `vectors` (vectors[j][i] is
+/// component i of eigenvector j), which the caller copies out.
+template <typename Storage>
+void run_stages(int m, typename Storage::Matrix& a, typename Storage::Vector& d, WorkStorage<Storage>& work,
+                double phi, SolverListener* listener, int pass_limit) {
+  using S = Stages<Storage>;
+  Progress progress(listener);
+  S::reduce_to_tridiagonal(m, a, work, progress);
 
-  const double norm = tridiagonal_norm(m, work);
+  const double norm = S::tridiagonal_norm(m, work);
   const double tol = kEpsilon * norm;
+  S::drop_underflowing_off_diagonal(m, tol, work);
   for (int i = 1; i <= m; ++i) {
     work.w3[i] = work.w1[i];
     d[i] = work.w2[i];
     work.diagonal[i] = work.w2[i];
   }
   if (tol != 0) {
-    tridiagonal_eigenvalues(m, d, tol, pass_limit, work, progress);
+    S::tridiagonal_eigenvalues(m, d, tol, pass_limit, work, progress);
     std::sort(d.begin() + 1, d.begin() + 1 + m, std::greater<double>());
   }
   progress.empty_line();
 
   if (norm == 0) {
-    zero_block_eigenvectors(m, d, work, progress);
+    S::zero_block_eigenvectors(m, d, work, progress);
   } else {
-    eigenvectors(m, a, d, norm, tol, phi, work, progress);
+    S::eigenvectors(m, a, d, norm, tol, phi, work, progress);
   }
+}
+
+}  // namespace
+
+void solve(int m, BlockMatrix& a, BlockVector& d, BlockMatrix& z, double phi, SolverListener* listener,
+           int pass_limit) {
+  if (m < 2 || m > kCapacity) {
+    throw Failure("sub-block order " + std::to_string(m) + " outside 2.." + std::to_string(kCapacity));
+  }
+  WorkStorage<FixedStorage> work(m);
+  run_stages<FixedStorage>(m, a, d, work, phi, listener, pass_limit);
   for (int i = 1; i <= m; ++i) {
     for (int j = 1; j <= m; ++j) z[i][j] = work.vectors[j][i];
   }
+}
+
+void solve(int m, std::vector<double>& a, std::vector<double>& d, std::vector<double>& z, double phi,
+           SolverListener* listener, int pass_limit) {
+  if (m < 2) throw Failure("sub-block order " + std::to_string(m) + " below 2");
+  const auto size = static_cast<std::size_t>(m);
+  if (a.size() != size * size) throw Failure("sub-block matrix of the wrong size");
+  // Indexed from 1 like the fixed storage, rows apart.
+  DynamicStorage::Matrix rows(size + 1, DynamicStorage::Vector(size + 1, 0.0));
+  for (std::size_t i = 1; i <= size; ++i) std::copy_n(a.begin() + (i - 1) * size, size, rows[i].begin() + 1);
+  DynamicStorage::Vector values(size + 1, 0.0);
+  WorkStorage<DynamicStorage> work(m);
+  run_stages<DynamicStorage>(m, rows, values, work, phi, listener, pass_limit);
+  d.assign(values.begin() + 1, values.end());
+  z.resize(size * size);
+  for (std::size_t j = 1; j <= size; ++j) std::copy_n(work.vectors[j].begin() + 1, size, z.begin() + (j - 1) * size);
+  for (std::size_t i = 1; i <= size; ++i) std::copy_n(rows[i].begin() + 1, size, a.begin() + (i - 1) * size);
 }
 
 }  // namespace krv::eigen
