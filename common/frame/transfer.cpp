@@ -27,6 +27,10 @@ void transfer_to(std::string_view program) {
   // exec runs no destructors: the screen text out and the terminal mode as found first; the
   // colours stay, since the next program need not set them again.
   leave_terminal_for_transfer();
+  // Screen text that did not get out ends this program here, not in the next one.
+  if (const int error = standard_output_error(); error != 0) {
+    throw ConsoleLost(file_failure("standard output", error).what());
+  }
   const std::string path = target.string();
   char* const arguments[] = {const_cast<char*>(path.c_str()), nullptr};
   ::execv(path.c_str(), arguments);
