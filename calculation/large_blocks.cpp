@@ -1,4 +1,4 @@
-// large_blocks.cpp -- LAPACK for the eigenstates of large sub-blocks, BLAS for their moments
+// large_blocks.cpp -- LAPACK and our quick solver for the eigenstates of sub-blocks, BLAS for their moments
 #include "large_blocks.h"
 
 #include <algorithm>
@@ -25,8 +25,8 @@ namespace krv::calculation {
 
 namespace {
 
-/// LAPACK gives the eigenvalues rising, each vector a column (contiguous, as ours are): both are
-/// turned round into the suite's order, highest energy first.
+/// LAPACK and the quick solver give the eigenvalues rising, each vector contiguous (as ours
+/// are): both are turned round into the suite's order, highest energy first.
 void highest_first(int size, std::vector<double>& energy, std::vector<double>& vectors) {
   std::reverse(energy.begin(), energy.end());
   const auto n = static_cast<std::size_t>(size);
@@ -296,6 +296,11 @@ void scale_to_unit(double* y, std::size_t n) {
 /// dsyevd instead. Energies rising, as LAPACK gives them.
 void solve_householder_ql(int size, std::vector<double>& h, std::vector<double>& energy, std::vector<double>& vectors) {
   const auto n = static_cast<std::size_t>(size);
+  if (n == 1) {
+    energy = {h[0]};
+    vectors = {1.0};
+    return;
+  }
   const std::vector<double> original = h;
   const auto fall_back = [&] {
     h = original;
