@@ -52,6 +52,10 @@ void transfer_to(std::string_view program) {
   // Either way the screen text is out and the terminal mode is as it was found; the colours
   // stay, since the next program need not set them again.
   leave_terminal_for_transfer();
+  // Screen text that did not get out ends this program here, not in the next one.
+  if (const int error = standard_output_error(); error != 0) {
+    throw ConsoleLost(file_failure("standard output", error).what());
+  }
   std::string path = target.string();
   if (runs_here(program, target)) throw NextProgram{std::string(program), std::move(path)};
   char* const arguments[] = {path.data(), nullptr};
