@@ -24,7 +24,8 @@ script=$'\n\nOLNONE\n\n\nEQT'
 execs() {
   local programs=$1; shift
   rm -rf "$folder/run" && mkdir "$folder/run"
-  (cd "$folder/run" && printf '%s' "$script" | env "$@" strace -f -qq -e trace=execve -o "$folder/trace" \
+  # The leak checker of a sanitizer build cannot run under strace.
+  (cd "$folder/run" && printf '%s' "$script" | env ASAN_OPTIONS=detect_leaks=0 "$@" strace -f -qq -e trace=execve -o "$folder/trace" \
       "$programs/koriven" > "$folder/out" 2> "$folder/err") || fail "the chain ended with status $?: $(cat "$folder/err")"
   grep -q "Returning control to system" "$folder/out" || fail "the chain did not end with QT"
   grep -c 'execve(' "$folder/trace"
