@@ -442,6 +442,10 @@ class StreamConsole : public Console {
 }  // namespace
 
 std::unique_ptr<Console> open_console() {
+  // A program started in the process of the one before finds the marks as an exec would: none.
+  have_saved_mode = 0;
+  window_changed = 0;
+  continued = 0;
   bool terminal_in = isatty(STDIN_FILENO);
   bool terminal_out = isatty(STDOUT_FILENO);
   if (terminal_in && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
