@@ -55,8 +55,8 @@
 //   console/   the console and its backends (terminal, pipe, in memory), key input, text output,
 //              the printer, the dialogue routines
 //   frame/     the program, its state, the command loop and error trap, the command line, the
-//              transfer by exec, a plot's picture written and shown, the coupling table and the
-//              matrix paged seven columns at a time
+//              transfer by exec, the data-set name question, a plot's picture written and shown,
+//              the coupling table and the matrix paged seven columns at a time
 //   spectrum/  the frequency grid and the Lorentzian sum of the tools
 // Below all of them, and knowing none but base/: calculation/, the engine (calculation.h).
 #pragma once
