@@ -7,6 +7,7 @@
 #include <cmath>
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -170,6 +171,35 @@ TEST(line_fit, lines_without_states_take_the_nearest_line_of_the_start_once) {
   // No calculated line was taken twice.
   std::set<std::pair<int, int>> states;
   for (const auto& line : fit.lines) EXPECT_TRUE(states.insert({line.upper, line.lower}).second) << line.frequency_hz;
+}
+
+TEST(line_fit, standard_errors_agree_with_the_spread_of_noisy_repeats) {
+  // ABX's lines with 0.02 Hz of noise on each frequency, 200 times: the spread of each fitted
+  // value and its mean standard error agree within 20 %.
+  const SpinSystemFile truth = file_of(test::abx());
+  const auto clean = own_lines(truth, truth);
+  const ParameterTable table(fit_parameters(truth), {"linewidth", "scale"}, {});
+  const int p = table.free_count();
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0, 0.02);
+  constexpr int kRepeats = 200;
+  std::vector<double> sum(p, 0), square(p, 0), error(p, 0);
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    auto observed = clean;
+    for (auto& line : observed) line.frequency_hz += noise(random);
+    const LineFit fit = fit_lines(engine_of(truth), table, observed);
+    ASSERT_TRUE(fit.covariance_failure.empty()) << fit.covariance_failure;
+    for (int v = 0; v < p; ++v) {
+      sum[v] += fit.free_values[v];
+      square[v] += fit.free_values[v] * fit.free_values[v];
+      error[v] += fit.covariance.errors[v] / kRepeats;
+    }
+  }
+  for (int v = 0; v < p; ++v) {
+    const double mean = sum[v] / kRepeats;
+    const double spread = std::sqrt((square[v] - kRepeats * mean * mean) / (kRepeats - 1));
+    EXPECT_NEAR(error[v] / spread, 1, 0.2) << table.free_name(v) << ": error " << error[v] << ", spread " << spread;
+  }
 }
 
 TEST(state_tracker, a_state_is_followed_through_a_level_crossing) {
