@@ -3,7 +3,7 @@
 // odcb/threads    the measured 300 MHz AA'BB' spectrum of ../shared/spectra/ODCB (unpacked into a
 //                 temporary folder; skipped where it is absent) from its start, equivalent shifts
 //                 and couplings shared, the two regions of the spectrum's folder
-// seven/threads   a seven-spin system at 300 MHz (an aromatic ring and its neighbours, 22 coupled
+// seven/threads   a seven-spin system at 300 MHz (an aromatic ring and its neighbours, 21 coupled
 //                 pairs) over 34,000 region points, from a start 2 to 5 Hz off in every shift and
 //                 0.5 Hz in every coupling, lines 0.2 Hz wide, noise of 0.5 % and a baseline offset
 // Counters: r_factor (%), iterations, points, and worst_sigma: the largest |fitted - true| in
@@ -101,7 +101,7 @@ const Seven& seven() {
   static const Seven case_ = [] {
     Seven s;
     // A ring of five (H1..H5, ortho 7.4 to 8.1 Hz, meta 1.2 to 1.8, para 0.5) and an AB pair
-    // (H6, H7) joined to it by small couplings: 22 coupled pairs, every shift within 170 Hz.
+    // (H6, H7) joined to it by small couplings: 21 coupled pairs, every shift within 170 Hz.
     s.truth = read_spin_system(R"({"spectrometer_mhz": 300,
       "spins": [{"label": "H1", "shift_ppm": 7.30}, {"label": "H2", "shift_ppm": 7.345}, {"label": "H3", "shift_ppm": 7.41},
                 {"label": "H4", "shift_ppm": 7.38}, {"label": "H5", "shift_ppm": 7.27}, {"label": "H6", "shift_ppm": 7.05},
