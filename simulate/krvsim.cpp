@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
-#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -23,10 +22,6 @@
 #include "data_file.h"
 #include "shortest_digits.h"
 #include "version.h"
-
-// OpenBLAS, where it is the LAPACK the engine links: its thread count. Weak, so that krvsim links
-// with any other LAPACK too, and then leaves the threads alone.
-extern "C" void openblas_set_num_threads(int threads) __attribute__((weak));
 
 namespace krv::simulate {
 
@@ -485,21 +480,7 @@ int simulate_all(const SimulateOptions& options, std::istream& in, std::ostream&
 
 }  // namespace
 
-namespace {
-
-/// One LAPACK thread per calculation, unless OPENBLAS_NUM_THREADS says otherwise: systems are
-/// calculated side by side on every core already, and a sub-block of a few hundred functions
-/// solves no faster on threads that wait for a busy core.
-void one_lapack_thread() {
-  if (openblas_set_num_threads != nullptr && std::getenv("OPENBLAS_NUM_THREADS") == nullptr) {
-    openblas_set_num_threads(1);
-  }
-}
-
-}  // namespace
-
 int run_krvsim(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out, std::ostream& err) {
-  one_lapack_thread();
   // A file grown past the size limit must fail its write, leaving the old file, rather than end
   // the program.
   std::signal(SIGXFSZ, SIG_IGN);
