@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "data_set.h"
+#include "file_replacement.h"
 #include "info_file.h"
 #include "sub_block_file.h"
 #include "eigen.h"
@@ -58,6 +59,7 @@ void diagonalise_sub_blocks(ProgramState& krv2) {
     const int m = read_hamiltonian_block(name, a, 2, ResultContent::refuse);  // one-function sub-blocks are never solved
     eigen::solve(m, a, d, z, phi, listener);
     console.write_lines({"", "Storing eigenvalues and eigenvectors for sub-block.", ""});
+    const OnlyIfUnchangedSinceRead unchanged(name);  // not a newer HA's sub-block, which would be lost
     write_result_block(name, m, d, z);
   }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "data_set.h"
+#include "data_set_question.h"
 #include "data_file.h"
 #include "failure.h"
 #include "info_file.h"
@@ -148,7 +149,7 @@ void read_data(Krv6& krv6) {
                               .lines = {"Ready for relevant information from the disk.", ""}};
   if (ask_yes_no(console, specify)) {
     console.write_line();
-    krv6.data_set_name = ask_text(console, "Enter data set name:  ");
+    krv6.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   }
   load_levels(krv6);
 }

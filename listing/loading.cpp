@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "data_file.h"
+#include "data_set_question.h"
 #include "failure.h"
 #include "info_file.h"
 #include "krv4.h"
@@ -47,6 +49,19 @@ void read_sub_block_sizes(const std::string& file_name, DataSet& data) {
   data.block_size = info.block_size;
 }
 
+/// What `read` returns. When it fails, the line file `file_name` counts as not read: the table
+/// then holds other lines than that file (another data set's, or none), which S must not store in
+/// its place.
+template <typename Read>
+auto reading_lines_of(const std::string& file_name, Read read) {
+  try {
+    return read();
+  } catch (const Failure&) {
+    forget_file_read(file_name);
+    throw;
+  }
+}
+
 }  // namespace
 
 void read_data_set(Krv4& krv4) {
@@ -56,7 +71,7 @@ void read_data_set(Krv4& krv4) {
   if (strict_question(console, "Do you need to specify the data set name? ")) {
     console.write_line();
     // The name changes even when the files of the new data set then fail to load.
-    krv4.data_set_name = ask_text(console, "Enter data set name:  ");
+    krv4.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   }
   load_data_set(krv4);
 }
@@ -66,17 +81,19 @@ void load_data_set(Krv4& krv4) {
   const std::string& name = krv4.data_set_name;
   console.write_lines({"", "Now reading in the following:", ""});
 
-  show_file_name(console, parameter_file(name));
-  DataSet data = read_spin_parameters(parameter_file(name));
+  auto [data, lines] = reading_lines_of(line_file(name), [&] {
+    show_file_name(console, parameter_file(name));
+    DataSet data = read_spin_parameters(parameter_file(name));
 
-  show_file_name(console, info_file(name));
-  read_sub_block_sizes(info_file(name), data);
+    show_file_name(console, info_file(name));
+    read_sub_block_sizes(info_file(name), data);
 
-  const auto sizes = std::span<const float>(data.block_size).first(static_cast<std::size_t>(data.spin_count) + 1);
-  data.transition_count = transition_count(sizes);
+    const auto sizes = std::span<const float>(data.block_size).first(static_cast<std::size_t>(data.spin_count) + 1);
+    data.transition_count = transition_count(sizes);
 
-  show_file_name(console, line_file(name));
-  SingleLineTable lines = read_line_file(line_file(name), data.transition_count);
+    show_file_name(console, line_file(name));
+    return std::pair(data, read_line_file(line_file(name), data.transition_count));
+  });
 
   // All three files are complete: the new data set replaces the old one as a whole.
   krv4.data = data;
@@ -100,7 +117,9 @@ void retrieve_lines(Krv4& krv4) {
   console.write_line("Retrieving " + file_name);
   // Only the lines are read, with the transition count of the data set loaded; before the first
   // load that count is 0, and no file is opened.
-  if (krv4.data.transition_count > 0) krv4.lines = read_line_file(file_name, krv4.data.transition_count);
+  if (krv4.data.transition_count > 0) {
+    krv4.lines = reading_lines_of(file_name, [&] { return read_line_file(file_name, krv4.data.transition_count); });
+  }
   console.write_lines({"", "Retrieval completed."});
   krv4.pause();
 }

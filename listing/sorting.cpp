@@ -2,9 +2,11 @@
 // place of the line file
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "data_file.h"
 #include "krv4.h"
 #include "yes_no_question.h"
 
@@ -66,10 +68,19 @@ void sort_lines(Krv4& krv4) {
     krv4.pause();  // the table stays sorted in memory
     return;
   }
+  const std::string file_name = line_file(krv4.data_set_name);
+  if (krv4.lines.entries.empty()) {
+    // Nothing read (before any R, or after one that failed): storing would empty the file.
+    console.write_lines({"", "No lines loaded: " + file_name + " is left as it is."});
+    krv4.pause();
+    return;
+  }
   console.write_lines({"", "Now replacing unsorted lines with sorted lines!", ""});
   // Each single-precision value is widened to double and written in the double form: the digits
-  // the first read dropped are gone for good.
-  write_line_file(line_file(krv4.data_set_name), krv4.lines.entries);
+  // the first read dropped are gone for good. The file must still be the one the lines were read
+  // from: a newer one (another session's krv3) would be lost.
+  const OnlyIfUnchangedSinceRead unchanged(file_name);
+  write_line_file(file_name, krv4.lines.entries);
   console.write_lines({"", "Storage of sorted lines completed.  Unsorted lines destroyed.", ""});
   krv4.pause();
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data_file.h"
+#include "data_set_question.h"
 #include "info_file.h"
 #include "failure.h"
 #include "krv5.h"
@@ -21,7 +22,7 @@ void read_data_set(Krv5& krv5) {
                            .opening = Opening::cleared_screen})) {
     console.write_line();
     // The name changes even when the files of the new data set then fail to load.
-    krv5.data_set_name = ask_text(console, "Enter data set name: ");
+    krv5.data_set_name = ask_data_set_name(console, "Enter data set name: ");
   }
   load_data_set(krv5);
 }

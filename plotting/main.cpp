@@ -1,12 +1,17 @@
-// main.cpp -- the KRV5 executable
+// main.cpp -- KRV5 as the suite's executable starts it under its name (suite/main.cpp)
 #include "krv5.h"
 #include "program.h"
 
-int main(int argc, char* argv[]) {
-  const krv::ProgramInfo program{krv::plotting::kProgramName, krv::plotting::kProgramDescription};
-  return krv::run_program(program, argc, argv, [](krv::Console& console) {
-    krv::Handover values = krv::read_handover();  // before the screen and the error trap
-    krv::plotting::Krv5 krv5(console, krv::transfer_to, std::move(values));
-    krv::plotting::run_krv5(krv5);
+namespace krv::plotting {
+
+/// KRV5's main: its command line, or its dialogue in the frame of every program.
+int program_main(int argc, char* argv[]) {
+  const ProgramInfo program{kProgramName, kProgramDescription};
+  return run_program(program, argc, argv, [](Console& console) {
+    Handover values = read_handover();  // before the screen and the error trap
+    Krv5 krv5(console, transfer_to, std::move(values));
+    run_krv5(krv5);
   });
 }
+
+}  // namespace krv::plotting

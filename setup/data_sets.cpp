@@ -1,13 +1,17 @@
 // data_sets.cpp -- XS and XR: the spin system saved to and read back from its parameter file
 // (its layout is described at parameter_file.h)
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "basis.h"
 #include "data_set.h"
+#include "data_set_question.h"
 #include "parameter_file.h"
 #include "failure.h"
 #include "hamiltonian.h"
 #include "krv1.h"
+#include "number_form.h"
 
 namespace krv::setup {
 
@@ -41,7 +45,7 @@ void save_data_set(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
   console.write_lines({"", "Ready to save parameters and basis functions on disk.", ""});
-  krv1.data_set_name = ask_text(console, "Enter data set name:  ");
+  krv1.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   console.write_line("Data saved in file:  " + file_name);
 
@@ -51,6 +55,57 @@ void save_data_set(Krv1& krv1) {
   console.write_line("Data set name:  " + krv1.data_set_name);
   console.write_line("Data file name: " + file_name);
   krv1.pause();
+}
+
+// ---- is the spin system stored? -------------------------------------------------------------
+
+namespace {
+
+/// A value of the file is the one held when it is the same, or the one the file would hold if
+/// the value were written now (the file keeps 16 digits, a double may need 17).
+bool stored_as(double held, double in_file) {
+  if (held == in_file) return true;
+  const std::string form = general_form(held);
+  std::string_view text = form;
+  text = text.substr(text.find_first_not_of(' '));
+  text = text.substr(0, text.find_last_not_of(' ') + 1);
+  const std::optional<double> written = parse_number(text);
+  return written && *written == in_file;
+}
+
+/// The spin system as HA takes it (the shifts in Hz from the coupling matrix's diagonal) against
+/// the parameter file's content, value by value.
+bool same_spin_system(const SpinSystem& spins, const ParameterSet& file) {
+  const int n = spins.spin_count;
+  if (file.spin_count != n || !stored_as(spins.spectrometer_mhz, file.spectrometer_mhz)) return false;
+  for (int i = 1; i <= n; ++i) {
+    if (!stored_as(spins.shift_ppm[i], file.shift_ppm[i]) || !stored_as(spins.coupling_hz[i][i], file.shift_hz[i])) {
+      return false;
+    }
+    for (int j = i + 1; j <= n; ++j) {
+      if (!stored_as(spins.coupling_hz[i][j], file.coupling_hz[i][j])) return false;
+    }
+  }
+  for (int f = 1; f <= (1 << n); ++f) {
+    for (int s = 1; s <= n; ++s) {
+      if (!stored_as(spins.basis[f][s], file.basis[f][s])) return false;
+    }
+  }
+  for (int k = 0; k <= n; ++k) {
+    if (!stored_as(spins.block_size[k], file.block_size[k])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool spin_system_stored(const Krv1& krv1) {
+  if (krv1.spins.spin_count < 1 || krv1.spins.spin_count > kMaxSpins) return false;
+  try {
+    return same_spin_system(krv1.spins, read_parameters(parameter_file(krv1.data_set_name)));
+  } catch (const Failure&) {
+    return false;  // no parameter file, or one that cannot be read: nothing is stored
+  }
 }
 
 // ---- XR -------------------------------------------------------------------------------------
@@ -88,7 +143,7 @@ void read_data_set(Krv1& krv1) {
   console.clear_screen();
   console.write_lines({"", "Ready to ready in previously stored parameters and basis functions.", ""});
   // The name is the current one from here on, even when its file cannot be read.
-  krv1.data_set_name = ask_text(console, "Enter data set name: ");
+  krv1.data_set_name = ask_data_set_name(console, "Enter data set name: ");
   const std::string file_name = parameter_file(krv1.data_set_name);
   krv1.spins = read_parameter_file(file_name, krv1.spins);
 

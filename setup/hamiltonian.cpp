@@ -106,8 +106,14 @@ void store_hamiltonian(Krv1& krv1) {
       "",
   });
   // Saving also puts the shifts in Hz on the coupling matrix's diagonal, where the elements
-  // take them from.
+  // take them from. A "Y" is taken only when the data set's parameter file holds the spin system
+  // as it stands: after CS, say, the diagonal still holds the old shift.
   if (!plain_question(console, "Have the parameters and basis functions been stored or recalled? ")) {
+    save_data_set(krv1);
+  } else if (!spin_system_stored(krv1)) {
+    console.write_line("The spin system is not the one stored in " + parameter_file(krv1.data_set_name) +
+                       ": it is saved first.");
+    krv1.pause();
     save_data_set(krv1);
   }
 

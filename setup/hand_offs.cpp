@@ -3,6 +3,7 @@
 // and energy-level programs
 #include <string_view>
 
+#include "data_set_question.h"
 #include "krv1.h"
 #include "yes_no_question.h"
 
@@ -39,7 +40,7 @@ void use_old_results(Krv1& krv1) {
   Console& console = krv1.console;
   console.clear_screen();
   console.write_lines({"", "Ready to access old results.  Note that this bypasses all calculations!", "", ""});
-  krv1.data_set_name = ask_text(console, "Enter data set name:  ");
+  krv1.data_set_name = ask_data_set_name(console, "Enter data set name:  ");
   console.write_line();
   krv1.pause();
   console.clear_screen();

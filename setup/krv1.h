@@ -88,6 +88,9 @@ void display_hamiltonian(Krv1&);   // HD
 // Parameter data sets (data_sets.cpp)
 void save_data_set(Krv1&);         // XS
 void read_data_set(Krv1&);         // XR
+/// True when the current data set's parameter file holds the spin system in memory, as HA would
+/// take it (data_sets.cpp).
+bool spin_system_stored(const Krv1& krv1);
 // Hand-offs and flags (hand_offs.cpp)
 void set_auto_read(Krv1&);         // AR
 void exit_to_calculation(Krv1&);   // XC

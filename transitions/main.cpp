@@ -1,12 +1,17 @@
-// main.cpp -- the KRV3 executable
+// main.cpp -- KRV3 as the suite's executable starts it under its name (suite/main.cpp)
 #include "handover.h"
 #include "krv3.h"
 #include "program.h"
 
-int main(int argc, char* argv[]) {
-  const krv::ProgramInfo program{krv::transitions::kProgramName, krv::transitions::kProgramDescription};
-  return krv::run_program(program, argc, argv, [](krv::Console& console) {
-    const krv::Handover values = krv::read_handover();  // before the screen and the error trap
-    krv::transitions::run_krv3(console, values, krv::transfer_to);
+namespace krv::transitions {
+
+/// KRV3's main: its command line, or its dialogue in the frame of every program.
+int program_main(int argc, char* argv[]) {
+  const ProgramInfo program{kProgramName, kProgramDescription};
+  return run_program(program, argc, argv, [](Console& console) {
+    const Handover values = read_handover();  // before the screen and the error trap
+    run_krv3(console, values, transfer_to);
   });
 }
+
+}  // namespace krv::transitions

@@ -2,6 +2,7 @@
 //
 // Failure       a failing file, device or arithmetic operation, with its reason
 // EndOfInput    standard input ran out while a key or a line was awaited
+// ConsoleLost   standard input or output failed
 // file_failure  a Failure naming the file and the system's message for errno
 #pragma once
 
@@ -21,6 +22,14 @@ struct Failure : std::runtime_error {
 /// error trap catches it, the program ends at once with exit status 2.
 struct EndOfInput : std::runtime_error {
   EndOfInput() : std::runtime_error("end of input") {}
+};
+
+/// Standard input could not be read or standard output not written (a full device, a closed
+/// descriptor or pipe, a terminal hung up). Not a Failure: no error trap catches it, since the
+/// trap's own text and pause would fail the same way; the program ends at once with exit status
+/// 1 and one line on standard error.
+struct ConsoleLost : std::runtime_error {
+  using std::runtime_error::runtime_error;
 };
 
 /// "name: <system message for errno>".

@@ -30,6 +30,16 @@
 //                            themselves when they start
 // printed-output flag        1 = display routines echo their lines to the printer ("printer.prn")
 // throw-away text            the line typed at a pause
+// spin system                what a chemist gives: the spectrometer frequency (MHz), one shift per
+//                            spin (ppm), one coupling per pair (Hz), spin labels; the engine's
+//                            SpinSystem counts spins from 0, the screens and files from 1
+// connected group            spins that couplings join, directly or through others; the engine
+//                            solves each group on its own and joins their lines, each group's
+//                            intensities adding up to its own spin count
+// basis pattern              a basis function as bits: bit (n-1-s) set when spin s is beta, so that
+//                            increasing patterns within a sub-block are the generated order
+// line derivatives           d(frequency) and d(intensity) of every line by a shift or a coupling,
+//                            from the eigenvectors (derivatives.h), for the fitter
 // error trap                 each program's one handler of a failing file, device or arithmetic
 //                            operation: fixed text, pause, then its command loop again or KRV1
 //                            (command_loop.h)
@@ -45,5 +55,8 @@
 //   console/   the console and its backends (terminal, pipe, in memory), key input, text output,
 //              the printer, the dialogue routines
 //   frame/     the program, its state, the command loop and error trap, the command line, the
-//              transfer by exec, a plot's picture written and shown
+//              transfer by exec, the data-set name question, a plot's picture written and shown,
+//              the coupling table and the matrix paged seven columns at a time
+//   spectrum/  the frequency grid and the Lorentzian sum of the tools
+// Below all of them, and knowing none but base/: calculation/, the engine (calculation.h).
 #pragma once

@@ -67,6 +67,10 @@ void leave_terminal_for_transfer();
 /// When the suite ends: the terminal as it was found, mode and colours (the colours may have been
 /// set by an earlier program). Safe to call at any time, repeatedly.
 void restore_terminal();
+/// The errno of the first write to standard output that failed, 0 while none has: a program whose
+/// screen text did not get through has not succeeded, even when the failure came with its last
+/// text.
+int standard_output_error();
 /// Before a line on standard error: the screen text written so far is sent out and, on a terminal
 /// screen, a line begun is ended, so that the line on standard error follows the screen text on a
 /// line of its own.

@@ -170,7 +170,7 @@ class StandardInput : public ByteSource {
       ssize_t n = ::read(STDIN_FILENO, &byte, 1);
       if (n == 1) return true;
       if (n == 0) return false;
-      if (errno != EINTR) throw file_failure("standard input", errno);
+      if (errno != EINTR) throw ConsoleLost(file_failure("standard input", errno).what());
     }
   }
   bool follows() override {
@@ -222,6 +222,9 @@ int ansi_colour(int pc_colour) {
   return kAnsiOrder[pc_colour & 7];
 }
 
+/// The errno of the first write to standard output that failed (standard_output_error()).
+int output_error = 0;
+
 class StreamConsole;
 StreamConsole* active_console = nullptr;  // the one console of this process, for restore_terminal()
 
@@ -234,7 +237,7 @@ class StreamConsole : public Console {
     if (terminal_in_ && screen_codes_) input_.redraw = [this] { redraw(); };
   }
   ~StreamConsole() override {
-    flush();
+    send_output();
     if (active_console == this) active_console = nullptr;
   }
 
@@ -293,20 +296,32 @@ class StreamConsole : public Console {
   /// end when a line is begun.
   void end_text_for_report() {
     if (terminal_out_ && column() != 1 && isatty(STDERR_FILENO)) write_line();
-    flush();
+    send_output();
   }
 
+  /// The screen text out; a write that fails ends the program (ConsoleLost).
   void flush() {
+    if (!send_output()) {
+      throw ConsoleLost(file_failure("standard output", output_error).what());
+    }
+  }
+
+  /// The screen text out, where no exception may leave (the end of the program, a transfer, a
+  /// report); false when a write failed, now or before: the screen is gone then, and what is
+  /// written later is dropped.
+  bool send_output() {
     std::size_t done = 0;
-    while (done < output_.size()) {
+    while (output_error == 0 && done < output_.size()) {
       ssize_t n = ::write(STDOUT_FILENO, output_.data() + done, output_.size() - done);
       if (n < 0) {
         if (errno == EINTR) continue;
-        break;  // the screen is gone; nothing more can be shown
+        output_error = errno;
+        break;
       }
       done += static_cast<std::size_t>(n);
     }
     output_.clear();
+    return output_error == 0;
   }
 
  protected:
@@ -427,6 +442,10 @@ class StreamConsole : public Console {
 }  // namespace
 
 std::unique_ptr<Console> open_console() {
+  // A program started in the process of the one before finds the marks as an exec would: none.
+  have_saved_mode = 0;
+  window_changed = 0;
+  continued = 0;
   bool terminal_in = isatty(STDIN_FILENO);
   bool terminal_out = isatty(STDOUT_FILENO);
   if (terminal_in && tcgetattr(STDIN_FILENO, &saved_mode) == 0) {
@@ -460,8 +479,10 @@ void prepare_report_line() {
   if (active_console) active_console->end_text_for_report();
 }
 
+int standard_output_error() { return output_error; }
+
 void leave_terminal_for_transfer() {
-  if (active_console) active_console->flush();
+  if (active_console) active_console->send_output();
   leave_alternate_screen();
   set_raw_mode(false);
 }

@@ -2,7 +2,7 @@
 //
 // DataReader              data_reader.h
 // DataWriter              data_writer.h
-// replace_file()          file_replacement.h
+// replace_file()          file_replacement.h, with OnlyIfUnchangedSinceRead and Durability
 // check_data_set_name()   file_names.h
 #pragma once
 

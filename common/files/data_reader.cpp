@@ -56,6 +56,8 @@ DataReader::DataReader(const std::filesystem::path& path, std::size_t window)
     if (::fstat(fd_, &status) != 0) throw file_failure(name_, errno);
     if (!S_ISREG(status.st_mode)) throw Failure(name_ + ": not a regular file");
     if (static_cast<std::uintmax_t>(status.st_size) > kMaxDataFile) throw file_failure(name_, EFBIG);
+    identity_ = identity_of(status);
+    note_file_read(name_, identity_);
     refill();
   } catch (...) {
     // No destructor runs for a reader that was never made.

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 
+#include "file_replacement.h"
 #include "file_window.h"
 
 namespace krv {
@@ -25,7 +26,8 @@ inline constexpr std::size_t kMaxDataFile = std::size_t{64} << 20;
 /// window read when the reader is made; every failure (missing file, a file name holding a
 /// control character, a file that is not a regular file or larger than kMaxDataFile, end of
 /// file before a value, a field that is not a number, a line longer than kMaxLine) is a Failure
-/// naming the file.
+/// naming the file. Every file opened is recorded as read, as it was then (note_file_read()), for
+/// a replacement that must find it unchanged.
 class DataReader {
  public:
   explicit DataReader(const std::filesystem::path& path) : DataReader(path, kFileWindow) {}
@@ -54,6 +56,8 @@ class DataReader {
   bool at_end() const;
 
   const std::string& name() const { return name_; }
+  /// The file as it was when it was opened.
+  const FileIdentity& identity() const { return identity_; }
 
  private:
   /// The window moved on to the place read next, and filled from the file as far as it goes.
@@ -79,6 +83,7 @@ class DataReader {
   void read_table(std::span<Real> values);
 
   std::string name_;
+  FileIdentity identity_;
   int fd_ = -1;  // open until the file's end has been read
   WindowBuffer window_;
   // window_.data()[0, size_) holds the file's bytes from file_offset_ - size_ on; position_ is

@@ -67,18 +67,24 @@ void DataWriter::write_line(std::string_view text) {
   size_ += 2;
 }
 
-void DataWriter::commit() {
+void DataWriter::commit(Durability durability) {
   const std::string_view rest(window_.data(), size_);
   if (!temporary_ && failure_.empty()) {
-    replace_file(path_, rest);  // the usual data file: within one window
+    replace_file(path_, rest, durability);  // the usual data file: within one window
     return;
   }
   if (failure_.empty()) {
-    if (temporary_->append(rest) && temporary_->finish()) {
-      size_ = 0;
-      return;
+    if (!temporary_->append(rest)) {
+      failure_ = file_failure(path_.string(), errno).what();
+    } else {
+      try {
+        temporary_->finish(durability);
+        size_ = 0;
+        return;
+      } catch (const Failure& failure) {
+        failure_ = failure.what();
+      }
     }
-    failure_ = file_failure(path_.string(), errno).what();
   }
   temporary_.reset();  // the temporary removed before the failure is raised
   throw Failure(failure_);

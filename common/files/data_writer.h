@@ -10,15 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "file_replacement.h"
 #include "file_window.h"
 
 namespace krv {
 
-class FileReplacement;
-
 /// Collects the lines of a data file and writes it whole: a temporary file in the same folder is
 /// written, closed and put in the old one's place in one step (exchanged with it, or renamed to
-/// its name). A file the user may not write is not replaced.
+/// its name), as FileReplacement does. A file the user may not write is not replaced, nor a
+/// guarded one changed since it was read (OnlyIfUnchangedSinceRead). An old file that cannot be
+/// removed after the exchange is reported (Failure), the new file being in place.
 /// A failing write leaves the old file byte for byte and no temporary behind, and raises a
 /// Failure naming the file, on commit(), whenever the write in fact failed: a file larger than
 /// the window is written to its temporary a window at a time as it is collected.
@@ -37,7 +38,7 @@ class DataWriter {
   void write_line(std::string_view text);  // text as it stands, then CR LF
 
   /// Replaces the file by what was written so far.
-  void commit();
+  void commit(Durability durability = Durability::derived);
   /// The same, but a file that holds exactly these bytes already is left as it is (the hand-over
   /// file, which most programs pass on unchanged). A file the user may not write is refused all
   /// the same.

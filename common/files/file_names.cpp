@@ -44,7 +44,15 @@ void check_file_name(const std::string& name) {
 }
 
 void check_data_set_name(std::string_view name) {
+  check_data_set_place(name);
   if (holds_control(name)) throw Failure(visible_text(name) + ": the data-set name holds a control character");
+}
+
+void check_data_set_place(std::string_view name) {
+  if (name.empty()) throw Failure("the data-set name is empty");
+  if (name.find('/') != std::string_view::npos) {
+    throw Failure(visible_text(name) + ": a data-set name holds no \"/\": its files lie in the current folder");
+  }
 }
 
 }  // namespace krv

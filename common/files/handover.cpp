@@ -6,6 +6,7 @@
 #include "data_reader.h"
 #include "data_writer.h"
 #include "failure.h"
+#include "file_names.h"
 
 namespace krv {
 
@@ -22,6 +23,11 @@ Handover read_handover() {
   values.pause_flag = in.read_integer();
   values.auto_read_flag = in.read_integer();
   values.data_set_name = in.read_line();
+  try {
+    check_data_set_place(values.data_set_name);
+  } catch (const Failure& refused) {
+    throw Failure(name + ": " + refused.what());
+  }
   return values;
 }
 

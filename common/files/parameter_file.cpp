@@ -55,7 +55,7 @@ void write_parameter_file(const std::string& file_name, const ParameterSet& set)
     for (int s = 1; s <= n; ++s) out.write_number(set.basis[f][s]);
   }
   for (int k = 0; k <= n; ++k) out.write_number(set.block_size[k]);
-  out.commit();
+  out.commit(Durability::flushed);  // what a person typed: on the disk before it replaces the old file
 }
 
 template <typename Real>

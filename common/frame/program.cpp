@@ -70,6 +70,8 @@ int run_program(const ProgramInfo& info, int argc, char** argv, const std::funct
   // A file grown past the size limit must fail its write, so that the error trap runs,
   // rather than end the program.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Likewise a closed pipe on standard output: a failed write, reported on standard error.
+  std::signal(SIGPIPE, SIG_IGN);
   int status = 0;
   {
     auto console = open_console();
@@ -86,6 +88,11 @@ int run_program(const ProgramInfo& info, int argc, char** argv, const std::funct
     }
   }
   restore_terminal();
+  // Screen text that got no further than the last flush, at the program's end or before a report.
+  if (status == 0 && standard_output_error() != 0) {
+    report_reason(program, file_failure("standard output", standard_output_error()).what());
+    status = 1;
+  }
   return status;
 }
 

@@ -57,6 +57,22 @@ TEST(handover, a_name_with_a_control_character_is_read_and_refused_at_use) {
   EXPECT_EQ(test::read_file("scratch.nmr"), " 0 \r\n 0 \r\n" + name + "\r\n");
 }
 
+TEST(handover, a_name_whose_files_would_lie_elsewhere_is_refused_naming_the_file) {
+  // "../O/EVIL" would have the programs write outside the folder, "" the hidden ".0", ".inf".
+  for (const std::string name : {"../O/EVIL", "", "/tmp/SET", "SUB/"}) {
+    SCOPED_TRACE(name);
+    test::TempFolder folder;
+    test::write_file("scratch.nmr", " 0 \r\n 1 \r\n" + name + "\r\n");
+    const std::string reason = test::failure_text([] { read_handover(); });
+    EXPECT_TRUE(reason.starts_with("scratch.nmr: ")) << reason;
+  }
+  for (const std::string name : {"..", "O.D.CB", ".hidden"}) {  // odd, but files of this folder
+    test::TempFolder folder;
+    test::write_file("scratch.nmr", " 0 \r\n 1 \r\n" + name + "\r\n");
+    EXPECT_EQ(read_handover().data_set_name, name);
+  }
+}
+
 TEST(handover, missing_file_names_it_and_the_launcher) {
   test::TempFolder folder;
   try {

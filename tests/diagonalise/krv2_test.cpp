@@ -135,6 +135,40 @@ TEST(krv2, all_zero_sub_block_gives_unit_vectors) {
   EXPECT_EQ(lines_of("ZERO.2"), (std::vector<std::string>{" 2 ", " 0 ", " 0 ", " 1 ", " 0 ", " 0 ", " 1 "}));
 }
 
+/// A console on which another session's HA writes sub-block 2 anew while KRV2 solves it: as
+/// KRV2 announces that it stores the sub-block.
+class SecondSession : public MemoryConsole {
+ public:
+  std::string written;  // what the other session wrote
+
+ protected:
+  void put_text(std::string_view text) override {
+    MemoryConsole::put_text(text);
+    if (written.empty() && text.starts_with("Storing eigenvalues and eigenvectors")) {
+      written = " 3 \r\n 1 \r\n 2 \r\n 3 \r\n 0 \r\n 0 \r\n 0 \r\n";
+      write_file("TEST.2.new", written);
+      fs::rename("TEST.2.new", "TEST.2");
+    }
+  }
+};
+
+TEST(krv2_trap, a_sub_block_written_anew_while_it_is_solved_is_left_as_written) {
+  TempFolder folder;
+  write_abx_data_set();
+  SecondSession console;
+  std::string handed_over_to;
+  const std::string err = test::stderr_of([&] {
+    try {
+      run_krv2(console, Handover{1, 0, "TEST"}, recording_transfer());
+    } catch (const HandedOver& handed) {
+      handed_over_to = handed.program;
+    }
+  });
+  EXPECT_EQ(handed_over_to, "krv1");
+  EXPECT_EQ(read_file("TEST.2"), console.written);
+  EXPECT_EQ(err, "krv2: TEST.2: changed by another program since it was read; not replaced\n");
+}
+
 class krv2_trap_pause : public testing::TestWithParam<std::int16_t> {};
 
 TEST_P(krv2_trap_pause, missing_sub_block_file_stops_there_and_returns_to_krv1) {

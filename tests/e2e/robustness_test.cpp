@@ -7,10 +7,13 @@
 // started with its scripted input and a time limit, then the checks of expect_robust_run() and
 // of the files the run left.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -663,6 +666,103 @@ TEST(robustness, every_writer_with_a_write_that_fails) {
   }
   std::cout << runs << " runs in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
             << " s\n";
+}
+
+TEST(robustness, a_planted_hand_over_file_cannot_send_a_program_outside_the_folder) {
+  // Each working program refuses the name as it reads the hand-over file: one line naming the
+  // file, exit status 1, nothing shown and nothing written.
+  for (const ProgramEnd* program : kPrograms) {
+    SCOPED_TRACE(program->name);
+    TempFolder folder;
+    fs::create_directory("O");
+    write_file("scratch.nmr", " 1 \r\n 1 \r\n../O/EVIL\r\n");
+    const ProcessResult run = run_suite(program->name, program->quit, kTimeoutSeconds);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, program->name + ": scratch.nmr: ../O/EVIL: a data-set name holds no \"/\": its files lie in "
+                                       "the current folder\n");
+    EXPECT_TRUE(fs::is_empty("O"));
+  }
+}
+
+/// The process id of a program that has ended.
+pid_t ended_program() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST(robustness, the_temporaries_of_killed_programs_go_with_the_next_replacement) {
+  // A program killed while it wrote left its temporary; the launcher, replacing the hand-over
+  // file in that folder, removes it, and leaves alone what a running program writes and every
+  // name of another form.
+  TempFolder folder;
+  const std::string killed = ".krv" + std::to_string(ended_program()) + "-Ab3dE9";
+  const std::string running = ".krv" + std::to_string(::getpid()) + "-Ab3dE9";
+  const std::vector<std::string> others = {".krvAb3dE9", ".krv1x-Ab3dE9", ".krv-Ab3dE9",
+                                           ".krv" + std::to_string(ended_program()) + "-Ab3", "TEST.0"};
+  for (const std::string& name : others) write_file(name, "x");
+  write_file(killed, "half a file");
+  write_file(running, "being written");
+  const ProcessResult run = run_suite("koriven", "\n\nqt");
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(running));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(name)) << name;
+}
+
+/// How a program ended with standard input and output as given (-1: closed), standard error
+/// kept in a file: its exit status (128 + signal when a signal ended it) and standard error.
+std::pair<int, std::string> run_with_streams(const std::string& program, int input, int output) {
+  const std::string path = (bin_folder() / program).string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int err = ::open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || ::dup2(err, 2) < 0) ::_exit(125);
+    if (input < 0 ? ::close(0) != 0 : ::dup2(input, 0) < 0) ::_exit(125);
+    if (output < 0 ? ::close(1) != 0 : ::dup2(output, 1) < 0) ::_exit(125);
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    ::_exit(126);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), read_file("err.txt")};
+}
+
+TEST(robustness, standard_input_or_output_that_fails_ends_the_program_with_one_line) {
+  // A full device, a pipe whose reader is gone, a closed standard input: one line on standard
+  // error, exit status 1, whatever the program was doing (the screen text, the error trap).
+  TempFolder folder;
+  write_file("keys", "\n\nME\n\nQT");
+  const int keys = ::open("keys", O_RDONLY);
+  const int full = ::open("/dev/full", O_WRONLY);
+  const int null = ::open("/dev/null", O_WRONLY);
+  int pipe_ends[2];
+  ASSERT_TRUE(keys >= 0 && full >= 0 && null >= 0 && ::pipe(pipe_ends) == 0);
+  ::close(pipe_ends[0]);  // nobody reads
+  struct Case {
+    std::string program;
+    int input, output;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"koriven", keys, full, "koriven: standard output: No space left on device\n"},
+      {"krv4", keys, full, "krv4: standard output: No space left on device\n"},
+      {"krv1", keys, pipe_ends[1], "krv1: standard output: Broken pipe\n"},
+      {"krv4", -1, null, "krv4: standard input: Bad file descriptor\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program + " " + c.err);
+    write_file("scratch.nmr", " 0 \r\n 0 \r\nnull\r\n");
+    ::lseek(keys, 0, SEEK_SET);
+    const auto [status, err] = run_with_streams(c.program, c.input, c.output);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(err, c.err);
+  }
+  for (const int fd : {keys, full, null, pipe_ends[1]}) ::close(fd);
 }
 
 }  // namespace

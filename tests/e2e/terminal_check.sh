@@ -117,10 +117,11 @@ send 100 Enter
 wait_for "Hit <Return> to continue."
 send Enter
 wait_for "Enter data set name:"
-send "no-such-folder/x" Enter   # the parameter file cannot be written
+mkdir -p "$folder/TAKEN.0/inside"
+send "TAKEN" Enter   # a folder in the parameter file's place: it cannot be written
 wait_for "Error encountered!"
-saved=$(screen | grep -n "^Data saved in file:  no-such-folder/x.0$" | cut -d: -f1)
-reason=$(screen | grep -n "^krv1: .*no-such-folder" | cut -d: -f1)
+saved=$(screen | grep -n "^Data saved in file:  TAKEN.0$" | cut -d: -f1)
+reason=$(screen | grep -n "^krv1: TAKEN.0: " | cut -d: -f1)
 [ -n "$saved" ] && [ -n "$reason" ] && [ "$saved" -lt "$reason" ] || fail "reason line not after the screen text"
 send Enter
 wait_for "Command ('ME' for menu):"

@@ -1,9 +1,11 @@
 // sorting_test.cpp -- S: the order of the sorted table, and storing it in place of the line file
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "krv4.h"
 #include "krv4_session.h"
 #include "test_support.h"
@@ -140,6 +142,72 @@ TEST(sorting, u_after_a_sort_not_stored_gives_back_the_file_order) {
   EXPECT_EQ(tags_of(session.program.lines.entries), (std::vector<float>{.4f, .3f, .2f, .1f}));
   retrieve_lines(session.program);
   EXPECT_EQ(tags_of(session.program.lines.entries), (std::vector<float>{.1f, .2f, .3f, .4f}));
+}
+
+const std::vector<LineText> kFourLines = {{" 2.001 ", " 1 ", " .1 "}, {" 3.001 ", " 2 ", " .2 "},
+                                         {" 4.002 ", " 3 ", " .3 "}, {" 4.003 ", " 4 ", " .4 "}};
+
+TEST(sorting, no_lines_loaded_store_nothing) {
+  // Before any R, or after one that failed, the table is empty: storing it would empty the file.
+  for (const bool failed_read : {false, true}) {
+    SCOPED_TRACE(failed_read ? "after a failed R" : "before any R");
+    TempFolder folder;
+    write_spin_files("TEST", 2);
+    write_line_text("TEST", {kFourLines[0], kFourLines[1]});  // two of the four entries
+    const std::string before = read_file("TEST.lin");
+    Session session("NYY");
+    if (failed_read) {
+      EXPECT_THROW(read_data_set(session.program), Failure);
+    } else {
+      session.program.console.read_key();  // the R answer, unused
+    }
+    sort_lines(session.program);
+    EXPECT_EQ(read_file("TEST.lin"), before);
+    EXPECT_TRUE(session.console.screen().ends_with(
+        "\nPut sorted lines on disk? Y\n\nAre you absolutely sure? Y\n\nNo lines loaded: TEST.lin is left as it is.\n"))
+        << session.console.screen();
+  }
+}
+
+TEST(sorting, lines_are_stored_only_in_the_very_file_they_were_read_from) {
+  struct Case {
+    const char* what;
+    std::string input;      // R and S answers, S last
+    void (*meanwhile)(Session&);  // after the first R, before S
+    std::string stored_in;  // the line file S would write
+  };
+  const Case cases[] = {
+      {"another session's krv3 wrote a new line file", "NYY",
+       [](Session&) {
+         write_line_text("NEW", kFourLines);
+         std::filesystem::rename("NEW.lin", "TEST.lin");
+       },
+       "TEST.lin"},
+      {"an R of another data set failed", "NY" "OTHER\n" "YY",
+       [](Session& session) { EXPECT_THROW(read_data_set(session.program), Failure); }, "OTHER.lin"},
+      {"the lines are another data set's, and an R of this one failed", "NY" "OTHER\n" "Y" "TEST\n" "YY",
+       [](Session& session) {
+         write_spin_files("OTHER", 2);
+         read_data_set(session.program);
+         std::filesystem::remove("TEST.inf");
+         EXPECT_THROW(read_data_set(session.program), Failure);
+       },
+       "TEST.lin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    write_spin_files("TEST", 2);
+    write_line_text("TEST", kFourLines);
+    write_line_text("OTHER", kFourLines);
+    Session session(c.input);
+    read_data_set(session.program);
+    c.meanwhile(session);
+    const std::string before = read_file(c.stored_in);
+    const std::string reason = test::failure_text([&] { sort_lines(session.program); });
+    EXPECT_TRUE(reason.starts_with(c.stored_in + ": ")) << reason;
+    EXPECT_EQ(read_file(c.stored_in), before);
+  }
 }
 
 }  // namespace

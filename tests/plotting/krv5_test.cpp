@@ -427,5 +427,37 @@ TEST(fft_dump, a_file_that_cannot_be_written_ends_in_the_trap) {
   EXPECT_TRUE(std::filesystem::is_directory("taken"));
 }
 
+TEST(fft_dump, the_data_sets_files_and_the_hand_over_file_are_refused_however_named) {
+  // Each name leads to a file the dump must not take the place of: as the file system would
+  // open it, existing or not yet written.
+  const char* const names[] = {"ODCB.0", "./ODCB.0", "../dump/ODCB.inf", "LINK", "ODCB.lin", "ODCB.3",
+                               "ODCB.8", "ODCB.lp.png", "scratch.nmr", "./scratch.nmr"};
+  for (const std::string name : names) {
+    SCOPED_TRACE(name);
+    krv::test::TempFolder folder;
+    std::filesystem::create_directory("dump");
+    std::filesystem::current_path("dump");
+    for (const char* file : {"ODCB.0", "ODCB.inf", "ODCB.3", "scratch.nmr"}) krv::test::write_file(file, file);
+    std::filesystem::create_symlink("ODCB.0", "LINK");
+    Session f("Y" + name + "\n", {.data_set = "ODCB"});
+    dump_spectrum(f.program);
+    EXPECT_TRUE(f.console.screen().ends_with(
+        "Enter name of file to be used by FFT program:  " + name + "\n\n" + name +
+        ": a file of data set ODCB or the hand-over file; not stored.\n"))
+        << f.console.screen();
+    for (const char* file : {"ODCB.0", "ODCB.inf", "ODCB.3", "scratch.nmr"}) {
+      EXPECT_EQ(krv::test::read_file(file), file);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink("LINK"));
+    EXPECT_FALSE(std::filesystem::exists("ODCB.lin") || std::filesystem::exists("ODCB.8") ||
+                 std::filesystem::exists("ODCB.lp.png"));
+  }
+  // Another data set's file is a name like any other.
+  krv::test::TempFolder folder;
+  Session f("YOTHER.0\n", {.data_set = "ODCB"});
+  dump_spectrum(f.program);
+  EXPECT_EQ(krv::test::lines_of("OTHER.0").size(), 2049u);
+}
+
 }  // namespace
 }  // namespace krv::plotting

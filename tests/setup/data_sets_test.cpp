@@ -103,6 +103,41 @@ TEST(save_data_set, asks_for_spin_count_and_frequency_first) {
 
 // ---- XR -------------------------------------------------------------------------------------
 
+TEST(data_set_names, a_name_whose_files_would_lie_elsewhere_is_refused_and_asked_again) {
+  // At every question for a data-set name of KRV1: one line says why, then the question again.
+  struct Case {
+    const char* command;
+    void (*run)(Krv1&);
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"XS", save_data_set, "Enter data set name:  "},
+      {"XR", read_data_set, "Enter data set name: "},
+      {"OL", use_old_results, "Enter data set name:  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TempFolder folder;
+    std::filesystem::create_directory("O");
+    save(three_spins(), "GOOD");
+    Session session("../O/EVIL\n" "\n" "GOOD\n" "\n" "\n");
+    session.program.spins = three_spins();
+    try {
+      c.run(session.program);
+    } catch (const HandedOver& handed_over) {
+      EXPECT_EQ(handed_over.program, "krv4");
+    }
+    EXPECT_EQ(session.program.data_set_name, "GOOD");
+    const std::string& screen = session.console.screen();
+    const std::string asked = c.prompt + "../O/EVIL\n"
+                              "../O/EVIL: a data-set name holds no \"/\": its files lie in the current folder\n" +
+                              c.prompt + "\n" "the data-set name is empty\n" + c.prompt + "GOOD\n";
+    EXPECT_NE(screen.find(asked), std::string::npos) << screen;
+    EXPECT_TRUE(std::filesystem::is_empty("O"));
+    EXPECT_FALSE(std::filesystem::exists(".0"));
+  }
+}
+
 TEST(read_data_set, restores_what_was_saved) {
   TempFolder folder;
   const SpinSystem saved = save(three_spins(), "RT");

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "krv1.h"
 #include "krv1_session.h"
 #include "number_form.h"
+#include "parameter_file.h"
 #include "sub_block_file.h"
 #include "test_support.h"
 
@@ -31,8 +34,25 @@ double binomial(int n, int k) {
   return c;
 }
 
-/// HA with the answer "Y": the files of `spins` under the data-set name `data_set`.
+/// The parameter file of `spins` as they stand, the shifts in Hz from the coupling matrix's
+/// diagonal: the data set stored, so that HA takes the answer "Y".
+void write_stored(const SpinSystem& spins, const std::string& data_set) {
+  ParameterSet set;
+  set.spin_count = spins.spin_count;
+  set.spectrometer_mhz = spins.spectrometer_mhz;
+  for (int i = 1; i <= spins.spin_count; ++i) {
+    set.shift_ppm[i] = spins.shift_ppm[i];
+    set.shift_hz[i] = spins.coupling_hz[i][i];
+    for (int j = i + 1; j <= spins.spin_count; ++j) set.coupling_hz[i][j] = spins.coupling_hz[i][j];
+  }
+  set.basis = spins.basis;
+  set.block_size = spins.block_size;
+  write_parameter_file(parameter_file(data_set), set);
+}
+
+/// HA with the answer "Y": the files of `spins` under the data-set name `data_set`, stored before.
 void store(const SpinSystem& spins, const std::string& data_set) {
+  write_stored(spins, data_set);
   Session session("Y\n", {.pause_flag = 0, .data_set = data_set});
   session.program.spins = spins;
   store_hamiltonian(session.program);
@@ -71,6 +91,52 @@ TEST(store_hamiltonian, two_spin_system_saves_first_and_writes_exact_files) {
             "This routine completed.\n"
             "\nHit <Return> to continue.\n");
   EXPECT_TRUE(session.console.pending_input().empty());
+}
+
+TEST(store_hamiltonian, a_spin_system_other_than_the_stored_one_is_saved_first) {
+  // After XS and XR of the two-spin system, what changed decides whether "Y" is taken: HA
+  // computes with the spin system shown, never with shifts in Hz left over from before.
+  struct Case {
+    const char* what;
+    void (*change)(Krv1&);
+    bool saved_first;
+  };
+  const Case cases[] = {
+      {"nothing", [](Krv1&) {}, false},
+      {"a shift corrected", [](Krv1& krv1) { krv1.spins.shift_ppm[1] = 7.60; }, true},
+      {"the frequency changed", [](Krv1& krv1) { krv1.spins.spectrometer_mhz = 400; }, true},
+      {"a coupling corrected", [](Krv1& krv1) { krv1.spins.coupling_hz[1][2] = krv1.spins.coupling_hz[2][1] = -3; },
+       true},
+      {"a basis function changed", [](Krv1& krv1) { std::swap(krv1.spins.basis[2], krv1.spins.basis[3]); }, true},
+      {"no parameter file", [](Krv1&) { std::filesystem::remove("AB.0"); }, true},
+      {"another data set named", [](Krv1& krv1) { krv1.data_set_name = "OTHER"; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    Session session(std::string("AB\n" "AB\n" "Y") + (c.saved_first ? "AB\n" : ""), kPausesSuppressed);
+    session.program.spins = krv1_spins(test::ab(), ShiftsInHz::not_yet_set);
+    save_data_set(session.program);
+    read_data_set(session.program);
+    c.change(session.program);
+    const std::size_t start = session.console.screen().size();
+    store_hamiltonian(session.program);
+
+    const std::string screen = session.console.screen().substr(start);
+    const std::string stored_or_recalled = "Have the parameters and basis functions been stored or recalled? Y\n";
+    const std::string said = stored_or_recalled + "The spin system is not the one stored in " +
+                             parameter_file(c.what == std::string("another data set named") ? "OTHER" : "AB") +
+                             ": it is saved first.\n\f\nReady to save parameters";
+    EXPECT_EQ(screen.find(said) != std::string::npos, c.saved_first) << screen;
+    EXPECT_NE(screen.find(stored_or_recalled + (c.saved_first ? "The" : "\f\nNow generating")), std::string::npos);
+    EXPECT_TRUE(session.console.pending_input().empty());
+    // Sub-block 1, both spins alpha: half of each shift in Hz, and a quarter of the coupling.
+    const SpinSystem& spins = session.program.spins;
+    BlockMatrix h{};
+    ASSERT_EQ(read_hamiltonian_block(sub_block_file("AB", 1), h, 1), 1);
+    EXPECT_DOUBLE_EQ(h[1][1], (spins.shift_ppm[1] + spins.shift_ppm[2]) * spins.spectrometer_mhz / 2 +
+                                  spins.coupling_hz[1][2] / 4);
+  }
 }
 
 TEST(store_hamiltonian, one_spin_gives_two_single_function_sub_blocks) {
@@ -136,11 +202,14 @@ TEST(store_hamiltonian, sub_blocks_of_the_reference_systems) {
 }
 
 TEST(store_hamiltonian, without_basis_functions_writes_empty_sub_blocks) {
+  // Such a spin system has no parameter file that reads back: HA saves it first whatever the
+  // answer, asking the frequency that XS needs.
   TempFolder folder;
-  SpinSystem spins;
-  spins.spin_count = 2;  // NS entered, BA never run
-  spins.function_count = 4;
-  store(spins, "BARE");
+  Session session("Y" "100\n" "BARE\n", kPausesSuppressed);
+  session.program.spins.spin_count = 2;  // NS entered, BA never run
+  session.program.spins.function_count = 4;
+  store_hamiltonian(session.program);
+  EXPECT_TRUE(session.console.pending_input().empty());
   for (int b = 1; b <= 3; ++b) EXPECT_EQ(read_file(sub_block_file("BARE", b)), " 0 \r\n") << "sub-block " << b;
   EXPECT_EQ(lines_of("BARE.inf"), (std::vector<std::string>{" 2 ", " 4 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 ", " 0 "}));
 }
