@@ -18,7 +18,8 @@
 # and writes the line list; the library with --jobs left at the machine's cores. A run counts
 # only if it ends with status 0 and writes the expected number of line lists. The peer's time is
 # one simulate1D call on a system, in a process warmed by one untimed call per system, at its
-# default 16384 points and again at 1024 (its spectrum is part of what it computes).
+# default 16384 points and again at 4 points, where what it computes is the line list (its
+# spectrum is part of what simulate1D does).
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -89,9 +90,9 @@ def peer_ms(path, count, points):
 print(f"krvsim {program}, {os.cpu_count()} cores; krvsim medians of {runs} runs")
 k7 = median_ms(seven, 1, runs)
 p7 = peer_ms(seven_lines, runs, 16384)
-p7_small = peer_ms(seven_lines, runs, 1024)
+p7_small = peer_ms(seven_lines, runs, 4)
 print(f"seven spins, one system:  krvsim {k7:8.2f} ms | simulate1D {p7:8.2f} ms (16384 points), "
-      f"{p7_small:8.2f} ms (1024 points) | krvsim/peer {k7 / p7:.3f} (goal <= 0.5)")
+      f"{p7_small:8.2f} ms (4 points) | krvsim/peer {k7 / p7:.3f}, {k7 / p7_small:.3f} at 4 points (goal <= 0.5)")
 k10 = median_ms(ten, 1, runs)
 print(f"ten spins, one system:    krvsim {k10:8.2f} ms (goal <= 100 ms)")
 k12 = median_ms(twelve, 1, max(3, runs // 3))
@@ -99,8 +100,10 @@ print(f"twelve spins, one system: krvsim {k12:8.2f} ms (goal <= 2000 ms)")
 library_runs = max(3, runs // 5)
 kl = median_ms(library_path, 10000, library_runs)
 pl = peer_ms(os.path.join(work, "peer_library.jsonl"), 1, 16384)
-rate, peer_rate = 10000 / (kl / 1000), 1000 / pl
+pl_small = peer_ms(os.path.join(work, "peer_library.jsonl"), 1, 4)
+rate, peer_rate, peer_rate_small = 10000 / (kl / 1000), 1000 / pl, 1000 / pl_small
 print(f"10,000 seven-spin systems: krvsim {kl:8.1f} ms ({library_runs} runs), {rate:,.0f} systems/s | "
-      f"simulate1D {pl:.2f} ms a system (median of 200), {peer_rate:,.0f} systems/s | "
-      f"ratio {rate / peer_rate:.1f} (goal >= 50)")
+      f"simulate1D {pl:.2f} ms a system (median of 200), {peer_rate:,.0f} systems/s; at 4 points "
+      f"{pl_small:.2f} ms, {peer_rate_small:,.0f} systems/s | ratio {rate / peer_rate:.1f}, "
+      f"{rate / peer_rate_small:.1f} at 4 points (goal >= 50)")
 PYTHON
