@@ -216,6 +216,7 @@ TEST(krvsim_run, bad_input_one_line_no_file) {
     std::vector<std::string> arguments;  // before S.json
     int status;
     std::string line;              // standard error, whole
+    std::string ends = "";         // else how the line ends, the part between left open
   };
   const std::vector<Case> cases = {
       {"syntax error", "{\"spectrometer_mhz\": 100,\n \"spins\": [{\"shift_ppm\": 1},\n ]}", {}, 1,
@@ -236,7 +237,8 @@ TEST(krvsim_run, bad_input_one_line_no_file) {
       {"absurd coupling", "{" + kTwoSpins + R"(, "couplings_hz": [[1, 2, -2e6]]})", {}, 1,
        "krvsim: S.json: couplings_hz[0][2]: -2000000.0 is beyond any spin system (at most 1000000)"},
       {"too many spins", too_many, {}, 1,
-       "krvsim: S.json: " + std::to_string(limit + 1) + " spins: more than the memory of this machine allows"},
+       "krvsim: S.json: " + std::to_string(limit + 1) + " spins: more than the memory of this machine allows",
+       "; at most " + std::to_string(limit) + " spins here)\n"},
       {"unknown option", "{" + kTwoSpins + "}", {"--colour"}, 2, "krvsim: --colour: unknown option (see krvsim --help)"},
       {"bad jobs", "{" + kTwoSpins + "}", {"--jobs", "0"}, 2, "krvsim: --jobs 0: not a number of jobs from 1 to 1024"},
       {"a data set of eight spins", too_many.substr(0, too_many.find(R"(, {"shift_ppm": 1.8)")) + "]}",
@@ -252,9 +254,13 @@ TEST(krvsim_run, bad_input_one_line_no_file) {
     const ProcessResult run = krvsim(arguments);
     EXPECT_EQ(run.exit_status, c.status);
     EXPECT_EQ(run.out, "");
-    // One line; the memory refusal goes on with the size it needs and the spins it holds.
+    // One line; the memory refusal says between the two how much memory it would take.
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
-    EXPECT_TRUE(run.err.starts_with(c.line + (c.what == std::string("too many spins") ? "" : "\n"))) << run.err;
+    if (c.ends.empty()) {
+      EXPECT_EQ(run.err, c.line + "\n");
+    } else {
+      EXPECT_TRUE(run.err.starts_with(c.line) && run.err.ends_with(c.ends)) << run.err;
+    }
     EXPECT_EQ(files_here(), std::vector<std::string>{"S.json"});
   }
   TempFolder folder;
@@ -267,12 +273,15 @@ TEST(krvsim_run, many_systems_one_bad_the_others_written) {
   TempFolder folder;
   write_file("LIB.jsonl", R"({"name": "AB", )" + kTwoSpins + "}\n" +
                               R"({)" + kTwoSpins + R"(, "couplings_hz": [["HA", "HC", 3]]})" + "\n\n" +
-                              R"({"name": "A/B", "spectrometer_mhz": 60, "spins": [{"shift_ppm": 1}, {"shift_ppm": 1.1}], "couplings_hz": [[1, 2, 7]]})" + "\n");
-  const ProcessResult run = krvsim({"--lines-only", "LIB.jsonl"});
+                              R"({"name": "A/B", "spectrometer_mhz": 60, "spins": [{"shift_ppm": 1}, {"shift_ppm": 1.1}], "couplings_hz": [[1, 2, 7]]})" + "\n" +
+                              R"({"name": "AB", "spectrometer_mhz": 60, "spins": [{"shift_ppm": 1}]})" + "\n");
+  // Side by side, the stems still as the input's order gives them: a name used before gets its line.
+  const ProcessResult run = krvsim({"--lines-only", "--jobs", "3", "LIB.jsonl"});
   EXPECT_EQ(run.exit_status, 1);
   EXPECT_EQ(run.err, "krvsim: LIB.jsonl line 2: couplings_hz[0]: \"HC\" names no spin\n");
-  EXPECT_EQ(run.out, "AB.csv\nA_B.csv\n");
-  EXPECT_EQ(files_here(), (std::vector<std::string>{"AB.csv", "A_B.csv", "LIB.jsonl"}));
+  EXPECT_EQ(run.out, "AB.csv\nA_B.csv\nAB-5.csv\n");
+  EXPECT_EQ(files_here(), (std::vector<std::string>{"AB-5.csv", "AB.csv", "A_B.csv", "LIB.jsonl"}));
+  EXPECT_EQ(csv_rows(read_file("AB-5.csv")).size(), 1u);
   EXPECT_EQ(csv_rows(read_file("A_B.csv")).size(), 4u);
 }
 
