@@ -312,18 +312,20 @@ TEST(krvsim_run, one_job_or_four_the_same_files) {
 
 // ---- exactness --------------------------------------------------------------------------------
 
-/// krvsim's line list of each system (every row, and the rows the default floor keeps) against
-/// the full space: each cluster of lines within 1e-6 Hz of the same summed intensity to 1e-8 of
-/// the strongest, the intensities adding up to the spin count.
-void expect_as_the_full_space(const std::vector<System>& systems) {
+/// krvsim's line list of each system (every row, and with `floor` the rows the default floor
+/// keeps) against the full space: each cluster of lines within 1e-6 Hz of the same summed
+/// intensity to 1e-8 of the strongest, the intensities adding up to the spin count.
+void expect_as_the_full_space(const std::vector<System>& systems, bool floor) {
   TempFolder folder;
   std::string library;
   for (const System& system : systems) library += system.json() + "\n";
   write_file("LIB.jsonl", library);
   const ProcessResult all = krvsim({"--lines-only", "--min-intensity", "0", "-o", "all", "LIB.jsonl"}, "", 120);
-  const ProcessResult kept = krvsim({"--lines-only", "-o", "kept", "LIB.jsonl"}, "", 120);
   ASSERT_EQ(all.exit_status, 0) << all.err;
-  ASSERT_EQ(kept.exit_status, 0) << kept.err;
+  if (floor) {
+    const ProcessResult kept = krvsim({"--lines-only", "-o", "kept", "LIB.jsonl"}, "", 120);
+    ASSERT_EQ(kept.exit_status, 0) << kept.err;
+  }
 
   for (const System& system : systems) {
     const int n = system.spins();
@@ -354,6 +356,7 @@ void expect_as_the_full_space(const std::vector<System>& systems) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_NEAR(total, n, 1e-9 * n);
+    if (!floor) continue;
 
     // With the default floor the rows of at least 1e-6 of the strongest: n times the fraction
     // of the full space's intensity they hold. A line within the tolerance of the floor may
@@ -373,13 +376,15 @@ void expect_as_the_full_space(const std::vector<System>& systems) {
 TEST(krvsim_run, every_line_as_the_full_space_gives_it_2_to_11_spins) {
   std::vector<System> systems = exactness_systems();
   std::erase_if(systems, [](const System& system) { return system.spins() > 11; });
-  expect_as_the_full_space(systems);
+  expect_as_the_full_space(systems, true);
 }
 
 TEST(krvsim_run, every_line_as_the_full_space_gives_it_12_spins) {
   std::vector<System> systems = exactness_systems();
+  // Every row only: the floor is the same code for any size, and each run of twelve spins is long
+  // under the sanitizers.
   std::erase_if(systems, [](const System& system) { return system.spins() != 12; });
-  expect_as_the_full_space(systems);
+  expect_as_the_full_space(systems, false);
 }
 
 // ---- the suite's data set ---------------------------------------------------------------------
