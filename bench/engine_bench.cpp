@@ -3,8 +3,9 @@
 // engine/n        a whole strongly coupled system of n spins (every pair coupled, shifts a few
 //                 Hz apart): basis, Hamiltonian, every sub-block solved, every line. Counters:
 //                 lines, and peak_rss_mb, the process's peak resident memory after the runs
-// large_solver/m/solver   one sub-block of m functions (the middle sub-block of 8 to 14 spins) by
-//                 the suite's solver on storage of any size (0), LAPACK dsyevd (1), dsyevr (2)
+// large_solver/n/k/solver  the sub-block with k beta spins of n: by the suite's solver on storage
+//                 of any size (0), LAPACK dsyevd (1), dsyevr (2), and the in-process route's own
+//                 Householder reduction, QL and inverse iteration (3)
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -51,9 +52,9 @@ BENCHMARK(engine)->Arg(13)->Arg(14)->Unit(benchmark::kMillisecond)->Iterations(1
 void large_solver(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const SpinSystem system = strongly_coupled(n);
-  const std::vector<BasisPattern> functions = sub_block_functions(n, n / 2);
+  const std::vector<BasisPattern> functions = sub_block_functions(n, static_cast<int>(state.range(1)));
   const std::vector<double> h = sub_block_hamiltonian(system, functions);
-  const auto solver = static_cast<LargeSolver>(state.range(1));
+  const auto solver = static_cast<LargeSolver>(state.range(2));
   std::vector<double> energy;
   std::vector<double> vectors;
   for (auto _ : state) {
@@ -63,7 +64,12 @@ void large_solver(benchmark::State& state) {
   }
   state.SetLabel(std::to_string(functions.size()) + " functions");
 }
-BENCHMARK(large_solver)->ArgsProduct({{8, 10, 12}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(large_solver)
+    ->ArgsProduct({{7}, {1, 2, 3}, {0, 1, 2, 3}})
+    ->Args({8, 4, 0})->Args({8, 4, 1})->Args({8, 4, 2})->Args({8, 4, 3})
+    ->Args({10, 5, 0})->Args({10, 5, 1})->Args({10, 5, 2})->Args({10, 5, 3})
+    ->Args({12, 6, 0})->Args({12, 6, 1})->Args({12, 6, 2})->Args({12, 6, 3})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -70,8 +70,14 @@ SpinSystem subsystem(const SpinSystem& system, const std::vector<int>& spins) {
 
 namespace {
 
+/// Which solver takes the sub-blocks that fit the suite's files.
+enum class SmallSolver {
+  suite,  // the suite's own: the digits KRV2 writes
+  quick,  // the fastest exact one, for a calculation that writes no file
+};
+
 /// One sub-block solved: energies non-increasing, vectors[j * size + a].
-void solve_sub_block(std::vector<double>& h, SubBlockStates& states, const SolveOptions& options) {
+void solve_sub_block(std::vector<double>& h, SubBlockStates& states, const SolveOptions& options, SmallSolver small) {
   const int size = states.size();
   const auto count = static_cast<std::size_t>(size);
   if (options.as_suite_files) {
@@ -83,7 +89,9 @@ void solve_sub_block(std::vector<double>& h, SubBlockStates& states, const Solve
     states.vectors = {1.0};
     return;
   }
-  if (size <= eigen::kCapacity) {
+  if (size <= eigen::kCapacity && small == SmallSolver::quick) {
+    solve_large_sub_block(size, h, states.energy, states.vectors, kQuickSolver);
+  } else if (size <= eigen::kCapacity) {
     // The suite's own solver on its own storage: the digits KRV2 writes.
     static const double phi = eigen::golden_fraction();
     eigen::BlockMatrix a;
@@ -107,11 +115,7 @@ void solve_sub_block(std::vector<double>& h, SubBlockStates& states, const Solve
   }
 }
 
-}  // namespace
-
-EigenSystem solve_system(const SpinSystem& system) { return solve_system(system, SolveOptions{}); }
-
-EigenSystem solve_system(const SpinSystem& system, const SolveOptions& options) {
+EigenSystem solve_all(const SpinSystem& system, const SolveOptions& options, SmallSolver small) {
   const int n = system.spin_count();
   EigenSystem solved;
   solved.spin_count = n;
@@ -122,37 +126,74 @@ EigenSystem solve_system(const SpinSystem& system, const SolveOptions& options) 
     states.first_state = first_state;
     states.functions = sub_block_functions(n, k);
     std::vector<double> h = sub_block_hamiltonian(system, states.functions);
-    solve_sub_block(h, states, options);
+    solve_sub_block(h, states, options, small);
     first_state += states.size();
     solved.sub_blocks.push_back(std::move(states));
   }
   return solved;
 }
 
-std::vector<Line> lines_of(const EigenSystem& solved, int component) {
-  std::vector<Line> lines;
+}  // namespace
+
+
+EigenSystem solve_system(const SpinSystem& system) { return solve_system(system, SolveOptions{}); }
+
+EigenSystem solve_system(const SpinSystem& system, const SolveOptions& options) {
+  return solve_all(system, options, SmallSolver::suite);
+}
+
+namespace {
+
+/// How the moments of a sub-block pair are added up.
+enum class MomentSums {
+  suite,    // term by term as KRV3 adds them where both sub-blocks fit its files: its digits
+  product,  // a gather and one matrix product for every pair: exact, and faster
+};
+
+/// Every transition of `solved` appended to `lines` in the line file's order.
+void append_lines(const EigenSystem& solved, int component, MomentSums sums, std::vector<Line>& lines) {
   const double scale = intensity_scale_of(solved.spin_count);
+  std::size_t count = 0;
+  for (std::size_t k = 1; k < solved.sub_blocks.size(); ++k) {
+    count += solved.sub_blocks[k - 1].functions.size() * solved.sub_blocks[k].functions.size();
+  }
+  lines.reserve(lines.size() + count);
+  const FunctionPositions position = function_positions(solved);
+  std::vector<double> moments;
+  std::vector<double> lowered;
   for (std::size_t k = 1; k < solved.sub_blocks.size(); ++k) {
     const SubBlockStates& lower = solved.sub_blocks[k - 1];
     const SubBlockStates& upper = solved.sub_blocks[k];
-    const LoweringMap map = lowering_map(lower.functions, upper.functions);
-    const std::vector<double> moments = pair_moments(lower, upper, map);
-    for (int i = 0; i < lower.size(); ++i) {
-      for (int j = 0; j < upper.size(); ++j) {
-        Line line;
+    const int nl = lower.size();
+    const int nu = upper.size();
+    if (sums == MomentSums::suite && std::max(nl, nu) <= eigen::kCapacity) {
+      moments = transition_moments({lower.vectors.data(), static_cast<std::size_t>(nl), nl},
+                                   {upper.vectors.data(), static_cast<std::size_t>(nu), nu},
+                                   lowering_map(lower.functions, upper.functions));
+    } else {
+      product_moments(lower, upper, position, moments, lowered);
+    }
+    const double* moment = moments.data();
+    for (int i = 0; i < nl; ++i) {
+      const double lower_energy = lower.energy[static_cast<std::size_t>(i)];
+      for (int j = 0; j < nu; ++j) {
+        Line& line = lines.emplace_back();
         line.lower = lower.first_state + i;
         line.upper = upper.first_state + j;
-        line.frequency_hz = checked(lower.energy[static_cast<std::size_t>(i)] - upper.energy[static_cast<std::size_t>(j)],
-                                    "transition frequency");
-        line.intensity = intensity_of(moments[static_cast<std::size_t>(i) * static_cast<std::size_t>(upper.size()) +
-                                              static_cast<std::size_t>(j)],
-                                      scale);
+        line.frequency_hz = checked(lower_energy - upper.energy[static_cast<std::size_t>(j)], "transition frequency");
+        line.intensity = intensity_of(*moment++, scale);
         line.component = component;
         line.sub_block = upper.beta_count;
-        lines.push_back(line);
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<Line> lines_of(const EigenSystem& solved, int component) {
+  std::vector<Line> lines;
+  append_lines(solved, component, MomentSums::suite, lines);
   return lines;
 }
 
@@ -161,10 +202,13 @@ Calculation calculate(const SpinSystem& system) { return calculate(system, Solve
 Calculation calculate(const SpinSystem& system, const SolveOptions& options) {
   Calculation result;
   result.groups = connected_groups(system);
+  // Without the suite's files to match, the quickest exact route throughout.
+  const bool files = options.as_suite_files;
+  const MomentSums sums = files ? MomentSums::suite : MomentSums::product;
+  const SmallSolver small = files ? SmallSolver::suite : SmallSolver::quick;
   for (std::size_t g = 0; g < result.groups.size(); ++g) {
-    result.solved.push_back(solve_system(subsystem(system, result.groups[g]), options));
-    std::vector<Line> lines = lines_of(result.solved.back(), static_cast<int>(g));
-    result.lines.insert(result.lines.end(), lines.begin(), lines.end());
+    result.solved.push_back(solve_all(subsystem(system, result.groups[g]), options, small));
+    append_lines(result.solved.back(), static_cast<int>(g), sums, result.lines);
   }
   return result;
 }

@@ -37,10 +37,14 @@ EigenSystem solve_system(const SpinSystem& system);
 EigenSystem solve_system(const SpinSystem& system, const SolveOptions& options);
 
 /// Every transition between neighbouring sub-blocks of a solved system, in the line file's order
-/// (sub-block pair by pair, lower state by lower state, upper state by upper state).
+/// (sub-block pair by pair, lower state by lower state, upper state by upper state). The moments
+/// of sub-blocks that fit the suite's files are added up as KRV3 adds them: its digits.
 std::vector<Line> lines_of(const EigenSystem& solved, int component = 0);
 
-/// A whole spin system: each connected group solved on its own.
+/// A whole spin system: each connected group solved on its own, its lines in lines_of()'s order.
+/// With as_suite_files the lines are those of lines_of(), to the last bit; without, the moments
+/// of every sub-block pair are formed by one matrix product, exact but not in KRV3's order of
+/// additions, so that the last digits of the intensities may differ.
 struct Calculation {
   std::vector<std::vector<int>> groups;  // connected_groups()
   std::vector<EigenSystem> solved;       // one per group
