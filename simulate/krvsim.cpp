@@ -237,12 +237,12 @@ std::string output_folder(const SimulateOptions& options) {
 
 namespace {
 
-/// One system's outcome, as the writer takes it in input order.
+/// One system's outcome, as the run reports it in input order.
 struct Outcome {
   bool done = false;
-  bool failed = false;
-  std::string reason;
-  SystemFiles files;
+  std::string failure;               // why it was not calculated or not written; empty: it was
+  std::string warning;
+  std::vector<std::string> written;  // the paths of its files, in the order they were written
 };
 
 /// A progress bar on standard error: only when that is a terminal, and only once the run has
@@ -274,28 +274,121 @@ class ProgressBar {
   std::chrono::steady_clock::time_point last_{};
 };
 
-/// The stem of a system's files: the file's own stem for a .json file, else the system's name made
-/// file-safe, else its line number; a stem taken earlier in the run gets "-" and the line number.
-std::string stem_of(const SystemText& input, const SystemFiles& files, std::set<std::string>& taken) {
-  std::string stem = input.named_by_file ? input.stem : file_safe(files.name);
-  if (stem.empty()) stem = input.stem;
-  if (!taken.insert(stem).second) {
-    stem += "-" + input.stem;
-    taken.insert(stem);
+/// The stems of the systems' files, given in input order as each system is read: the file's own
+/// stem for a .json file, else the system's name made file-safe, else its line number; a stem
+/// taken earlier in the run gets "-" and the line number. A system that cannot be read takes none.
+class Stems {
+ public:
+  explicit Stems(const std::vector<SystemText>& systems) : systems_(systems), candidate_(systems.size()) {}
+
+  /// System k was read (with its name) or refused (nullopt); stems are given as far as the input
+  /// has been read without a gap.
+  void read(std::size_t k, std::optional<std::string> name) {
+    std::lock_guard lock(mutex_);
+    candidate_[k] = Candidate{true, std::move(name), {}};
+    for (; given_ < systems_.size() && candidate_[given_].known; ++given_) give(given_);
+    changed_.notify_all();
   }
-  return stem;
+
+  /// The stem of system k, once every system before it has been read.
+  std::string stem(std::size_t k) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return given_ > k; });
+    return candidate_[k].stem;
+  }
+
+ private:
+  struct Candidate {
+    bool known = false;
+    std::optional<std::string> name;
+    std::string stem;
+  };
+
+  void give(std::size_t k) {
+    Candidate& candidate = candidate_[k];
+    if (!candidate.name) return;
+    const SystemText& input = systems_[k];
+    std::string stem = input.named_by_file ? input.stem : file_safe(*candidate.name);
+    if (stem.empty()) stem = input.stem;
+    if (!taken_.insert(stem).second) {
+      stem += "-" + input.stem;
+      taken_.insert(stem);
+    }
+    candidate.stem = std::move(stem);
+  }
+
+  const std::vector<SystemText>& systems_;
+  std::vector<Candidate> candidate_;
+  std::set<std::string> taken_;
+  std::size_t given_ = 0;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+};
+
+/// Each file replaced whole; returns the paths written.
+std::vector<std::string> write_files(const std::filesystem::path& folder, const std::string& stem,
+                                     const std::vector<FileText>& files) {
+  std::vector<std::string> written;
+  for (const auto& [ending, text] : files) {
+    const std::filesystem::path path = folder == "." ? std::filesystem::path(stem + ending) : folder / (stem + ending);
+    replace_file(path, text);
+    written.push_back(path.string());
+  }
+  return written;
 }
 
-/// Calculates the systems on `jobs` threads, a bounded stretch ahead of the writer, and hands each
-/// outcome to `write` in input order on the calling thread.
-template <typename Write>
-void calculate_in_order(const std::vector<SystemText>& systems, const SimulateOptions& options, int jobs, Write write) {
+/// One system read, calculated and its files written: by the worker that took it, so that the
+/// systems' files are written side by side too.
+Outcome simulate_and_write(std::size_t k, const std::vector<SystemText>& systems, const SimulateOptions& options,
+                           const std::filesystem::path& folder, Stems& stems) {
+  const SystemText& input = systems[k];
+  Outcome outcome;
+  std::optional<SpinSystemFile> system;
+  try {
+    system = read_spin_system(input.text);
+  } catch (const std::exception& failure) {
+    outcome.failure = failure.what();
+  }
+  stems.read(k, system ? std::optional<std::string>(system->name) : std::nullopt);
+  if (!system) return outcome;
+  SystemFiles files;
+  try {
+    files = system_files(input, *system, options);
+  } catch (const std::bad_alloc&) {
+    outcome.failure = "more than the memory of this machine holds";
+    return outcome;
+  } catch (const std::exception& failure) {
+    outcome.failure = failure.what();
+    return outcome;
+  }
+  outcome.warning = std::move(files.warning);
+  const std::string stem = stems.stem(k);
+  try {
+    outcome.written = write_files(folder, stem, files.files);
+    if (files.data_set) {
+      for (std::string& path : write_suite_data_set(folder.string(), options.data_set, *files.data_set)) {
+        outcome.written.push_back(std::move(path));
+      }
+    }
+  } catch (const std::exception& failure) {
+    outcome.failure = failure.what();
+  }
+  return outcome;
+}
+
+/// Runs the systems on `jobs` threads, a bounded stretch ahead of the report, and hands each
+/// outcome to `report` in input order on the calling thread.
+template <typename Report>
+void run_in_order(const std::vector<SystemText>& systems, const SimulateOptions& options,
+                  const std::filesystem::path& folder, int jobs, Report report) {
   const std::size_t ahead = static_cast<std::size_t>(jobs) * 8 + 16;
+  Stems stems(systems);
   std::vector<Outcome> outcomes(systems.size());
   std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0;     // the next system a worker takes
-  std::size_t written = 0;  // systems handed to `write`
+  std::condition_variable finished;  // an outcome is done: the reporting thread waits on it
+  std::condition_variable room;      // the report moved on, or the run stops: workers wait on it
+  std::size_t next = 0;      // the next system a worker takes
+  std::size_t reported = 0;  // systems handed to `report`
   bool stopping = false;
 
   const auto work = [&] {
@@ -303,72 +396,53 @@ void calculate_in_order(const std::vector<SystemText>& systems, const SimulateOp
       std::size_t k = 0;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return stopping || next >= systems.size() || next < written + ahead; });
+        room.wait(lock, [&] { return stopping || next >= systems.size() || next < reported + ahead; });
         if (stopping || next >= systems.size()) return;
         k = next++;
       }
-      Outcome outcome;
-      try {
-        outcome.files = simulate_system(systems[k], options);
-      } catch (const std::bad_alloc&) {
-        outcome.failed = true;
-        outcome.reason = "more than the memory of this machine holds";
-      } catch (const std::exception& failure) {
-        outcome.failed = true;
-        outcome.reason = failure.what();
-      }
+      Outcome outcome = simulate_and_write(k, systems, options, folder, stems);
       outcome.done = true;
       {
         std::lock_guard lock(mutex);
         outcomes[k] = std::move(outcome);
       }
-      changed.notify_all();
+      finished.notify_one();
     }
   };
   std::vector<std::thread> workers;
   const int count = std::max(1, std::min<int>(jobs, static_cast<int>(systems.size())));
   for (int w = 0; w < count; ++w) workers.emplace_back(work);
+  const auto stop = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    room.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  };
   try {
     for (std::size_t k = 0; k < systems.size(); ++k) {
       Outcome outcome;
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return outcomes[k].done; });
+        finished.wait(lock, [&] { return outcomes[k].done; });
         outcome = std::move(outcomes[k]);
         outcomes[k] = Outcome{};
+        reported = k + 1;
       }
-      write(k, outcome);
-      {
-        std::lock_guard lock(mutex);
-        written = k + 1;
-      }
-      changed.notify_all();
+      room.notify_all();
+      report(k, outcome);
     }
   } catch (...) {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    for (std::thread& worker : workers) worker.join();
+    stop();
     throw;
   }
-  for (std::thread& worker : workers) worker.join();
+  stop();
 }
 
 int default_jobs() {
   const unsigned cores = std::thread::hardware_concurrency();
   return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
-/// Each file replaced whole, and named on `out` once it is written.
-void write_files(const std::filesystem::path& folder, const std::string& stem, const std::vector<FileText>& files,
-                 std::ostream& out) {
-  for (const auto& [ending, text] : files) {
-    const std::filesystem::path path = folder == "." ? std::filesystem::path(stem + ending) : folder / (stem + ending);
-    replace_file(path, text);
-    out << path.string() << '\n';
-  }
 }
 
 /// Reads, calculates and writes every system; returns the exit status.
@@ -383,37 +457,23 @@ int simulate_all(const SimulateOptions& options, std::istream& in, std::ostream&
   std::filesystem::create_directories(folder, error);
   if (error) throw Failure(folder.string() + ": " + error.message());
 
-  std::set<std::string> taken;
   ProgressBar progress(systems.size());
   bool any_failed = false;
-  const auto write = [&](std::size_t k, const Outcome& outcome) {
+  const auto report = [&](std::size_t k, const Outcome& outcome) {
     const SystemText& input = systems[k];
-    if (outcome.failed) {
+    if (!outcome.warning.empty()) {
       progress.clear(err);
-      err << kProgramName << ": " << input.place << ": " << outcome.reason << '\n';
+      err << kProgramName << ": " << input.place << ": warning: " << outcome.warning << '\n';
+    }
+    for (const std::string& path : outcome.written) out << path << '\n';
+    if (!outcome.failure.empty()) {
+      progress.clear(err);
+      err << kProgramName << ": " << input.place << ": " << outcome.failure << '\n';
       any_failed = true;
-    } else {
-      const std::string stem = stem_of(input, outcome.files, taken);
-      if (!outcome.files.warning.empty()) {
-        progress.clear(err);
-        err << kProgramName << ": " << input.place << ": warning: " << outcome.files.warning << '\n';
-      }
-      try {
-        write_files(folder, stem, outcome.files.files, out);
-        if (outcome.files.data_set) {
-          for (const std::string& path : write_suite_data_set(folder.string(), options.data_set, *outcome.files.data_set)) {
-            out << path << '\n';
-          }
-        }
-      } catch (const Failure& failure) {
-        progress.clear(err);
-        err << kProgramName << ": " << input.place << ": " << failure.what() << '\n';
-        any_failed = true;
-      }
     }
     progress.show(k + 1, err);
   };
-  calculate_in_order(systems, options, options.jobs > 0 ? options.jobs : default_jobs(), write);
+  run_in_order(systems, options, folder, options.jobs > 0 ? options.jobs : default_jobs(), report);
   progress.clear(err);
   return any_failed ? 1 : 0;
 }

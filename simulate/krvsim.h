@@ -136,6 +136,8 @@ struct SystemFiles {
 /// Reads one system, calculates it and makes its texts: STEM.csv, and unless lines_only STEM.jdx
 /// and STEM.svg, and with a data set its files. Raises a SpinSystemFailure or a Failure.
 SystemFiles simulate_system(const SystemText& input, const SimulateOptions& options);
+/// The same for a system already read.
+SystemFiles system_files(const SystemText& input, const SpinSystemFile& system, const SimulateOptions& options);
 
 /// The Lorentzian spectrum drawn for a browser: the curve, a ppm axis falling to the right with
 /// ticks and labels, the title and the spectrometer frequency.
@@ -154,8 +156,9 @@ std::vector<std::string> write_suite_data_set(const std::string& folder, const s
 
 // ---- the whole run --------------------------------------------------------------------------
 
-/// The whole program. Each system's files are written in input order as `out` names them; a
-/// failing system is named with its reason on `err` and the others are written. Returns the exit
+/// The whole program. Each system's files are written by the thread that calculated it and named
+/// on `out` in input order; a failing system is named with its reason on `err` in its place and
+/// the others are written. Returns the exit
 /// status: 0; 1 when a system (or the input) failed; 2 after a UsageFailure.
 int run_krvsim(std::span<const std::string_view> arguments, std::istream& in, std::ostream& out, std::ostream& err);
 

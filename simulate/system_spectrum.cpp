@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <utility>
 
 #include "jcamp_file.h"
 #include "krvsim.h"
@@ -17,13 +17,16 @@ namespace krv::simulate {
 // ---- the rows of the line list --------------------------------------------------------------
 
 std::vector<SpectrumRow> spectrum_rows(std::span<const calculation::Line> lines, bool pairs, double min_intensity) {
-  std::vector<std::size_t> order(lines.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::size_t a, std::size_t b) { return lines[a].frequency_hz > lines[b].frequency_hz; });
+  // Frequency and place side by side, so that the sort reads no line but its own pair; lines of
+  // one frequency keep their order.
+  std::vector<std::pair<double, std::size_t>> order(lines.size());
+  for (std::size_t k = 0; k < lines.size(); ++k) order[k] = {lines[k].frequency_hz, k};
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return a.first > b.first || (a.first == b.first && a.second < b.second);
+  });
   std::vector<SpectrumRow> rows;
   rows.reserve(lines.size());
-  for (const std::size_t k : order) {
+  for (const auto& [frequency, k] : order) {
     const calculation::Line& line = lines[k];
     if (!pairs && !rows.empty() && rows.back().frequency_hz - line.frequency_hz <= kSameFrequencyHz) {
       rows.back().intensity += line.intensity;
@@ -110,7 +113,10 @@ std::string title_of(const SystemText& input, const SpinSystemFile& system) {
 }  // namespace
 
 SystemFiles simulate_system(const SystemText& input, const SimulateOptions& options) {
-  const SpinSystemFile system = read_spin_system(input.text);
+  return system_files(input, read_spin_system(input.text), options);
+}
+
+SystemFiles system_files(const SystemText& input, const SpinSystemFile& system, const SimulateOptions& options) {
   check_spin_count(system);
   if (!options.data_set.empty() && system.spin_count() > 7) {
     throw SpinSystemFailure("--data-set: " + std::to_string(system.spin_count()) +

@@ -1,31 +1,22 @@
 // full_space_test.cpp -- the engine beyond seven spins against a dense calculation in the whole
-// space of 2^n product functions, written here and independent of the engine's sub-blocks
+// space of 2^n product functions, independent of the engine's sub-blocks
 //
-// The test builds the full Hamiltonian (shift x Fz per spin, J x Fz x Fz and J/2 flip-flop per
-// pair), diagonalises it whole with LAPACK, finds each eigenstate's Fz from its largest
-// component, and forms every Fx transition between states whose Fz differ by one. The parameters
-// are chosen without symmetry, so that no level of one Fz is degenerate with one of another.
+// The dense calculation is the tests' own (full_space.h). The parameters are chosen without
+// symmetry, so that every line stands alone and is matched line by line.
 #include "calculation.h"
+#include "full_space.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <vector>
-
-extern "C" {
-void dsyevd_(const char* jobz, const char* uplo, const int* n, double* a, const int* lda, double* w, double* work,
-             const int* lwork, int* iwork, const int* liwork, int* info);
-void dgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k, const double* alpha,
-            const double* a, const int* lda, const double* b, const int* ldb, const double* beta, double* c,
-            const int* ldc);
-}
 
 namespace krv::calculation {
 namespace {
+
+using ReferenceLine = test::FullSpaceLine;
 
 /// n spins 4 to 9 Hz apart on average with a little disorder, every pair coupled by 3 to 14 Hz:
 /// couplings as large as the shift differences, so no line is first order.
@@ -36,92 +27,6 @@ SpinSystem strongly_coupled(int n) {
     for (int t = s + 1; t < n; ++t) system.set_coupling(s, t, 14.0 - 1.3 * (t - s) + 0.37 * ((s * t) % 5) + 0.05 * s);
   }
   return system;
-}
-
-struct ReferenceLine {
-  double frequency = 0;
-  double intensity = 0;
-};
-
-/// Every transition of the full space: E(l) - E(u) for l with one beta spin fewer than u, and
-/// |<u| sum of lowering operators |l>|^2 / 4 x 2^(3-n).
-std::vector<ReferenceLine> full_space_lines(const SpinSystem& system) {
-  const int n = system.spin_count();
-  const int size = 1 << n;
-  const auto count = static_cast<std::size_t>(size);
-  // Bit (n-1-s) of a function is set when spin s is beta.
-  auto z = [n](int f, int s) { return (f >> (n - 1 - s)) & 1 ? -0.5 : 0.5; };
-  std::vector<double> h(count * count, 0.0);
-  for (int f = 0; f < size; ++f) {
-    double diagonal = 0;
-    for (int s = 0; s < n; ++s) diagonal += system.shift_hz(s) * z(f, s);
-    for (int s = 0; s < n; ++s) {
-      for (int t = s + 1; t < n; ++t) {
-        diagonal += system.coupling(s, t) * z(f, s) * z(f, t);
-        if (z(f, s) != z(f, t)) {
-          const int g = f ^ (1 << (n - 1 - s)) ^ (1 << (n - 1 - t));
-          h[static_cast<std::size_t>(f) * count + static_cast<std::size_t>(g)] = system.coupling(s, t) / 2;
-        }
-      }
-    }
-    h[static_cast<std::size_t>(f) * count + static_cast<std::size_t>(f)] = diagonal;
-  }
-
-  std::vector<double> energy(count);
-  int info = 0;
-  int lwork = -1;
-  int liwork = -1;
-  double work_size = 0;
-  int iwork_size = 0;
-  dsyevd_("V", "U", &size, h.data(), &size, energy.data(), &work_size, &lwork, &iwork_size, &liwork, &info);
-  lwork = static_cast<int>(work_size);
-  liwork = iwork_size;
-  std::vector<double> work(static_cast<std::size_t>(lwork));
-  std::vector<int> iwork(static_cast<std::size_t>(liwork));
-  dsyevd_("V", "U", &size, h.data(), &size, energy.data(), work.data(), &lwork, iwork.data(), &liwork, &info);
-  EXPECT_EQ(info, 0);
-  const std::vector<double>& vectors = h;  // eigenvector j in h[j * size ..]
-
-  // The beta count of each eigenstate: that of its largest component; it must hold all of it.
-  std::vector<int> beta(count);
-  for (std::size_t j = 0; j < count; ++j) {
-    const double* v = vectors.data() + j * count;
-    const auto largest = std::max_element(v, v + count, [](double a, double b) { return std::fabs(a) < std::fabs(b); }) - v;
-    beta[j] = std::popcount(static_cast<unsigned>(largest));
-    double outside = 0;
-    for (std::size_t f = 0; f < count; ++f) {
-      if (std::popcount(static_cast<unsigned>(f)) != beta[j]) outside += v[f] * v[f];
-    }
-    EXPECT_LT(outside, 1e-20) << "eigenstate " << j << " mixes Fz";
-  }
-
-  // F- applied to every eigenvector, then <u|F-|l> for all pairs as one product.
-  std::vector<double> lowered(count * count, 0.0);
-  for (std::size_t j = 0; j < count; ++j) {
-    const double* v = vectors.data() + j * count;
-    double* w = lowered.data() + j * count;
-    for (int f = 0; f < size; ++f) {
-      for (int s = 0; s < n; ++s) {
-        const int bit = 1 << (n - 1 - s);
-        if (!(f & bit)) w[f | bit] += v[f];
-      }
-    }
-  }
-  std::vector<double> moment(count * count);  // moment[l * size + u] = <u|F-|l>
-  const double one = 1;
-  const double zero = 0;
-  dgemm_("T", "N", &size, &size, &size, &one, vectors.data(), &size, lowered.data(), &size, &zero, moment.data(), &size);
-
-  const double scale = std::ldexp(1.0, 3 - n);
-  std::vector<ReferenceLine> lines;
-  for (std::size_t l = 0; l < count; ++l) {
-    for (std::size_t u = 0; u < count; ++u) {
-      if (beta[u] != beta[l] + 1) continue;
-      const double m = moment[l * count + u];
-      lines.push_back({energy[l] - energy[u], m * m / 4 * scale});
-    }
-  }
-  return lines;
 }
 
 /// Every line of `from` with an intensity above `floor` has a line in `to` (sorted by
@@ -152,7 +57,13 @@ TEST(beyond_seven_spins, every_line_as_the_full_space_gives_it) {
     const Calculation engine = calculate(system);
     ASSERT_EQ(engine.groups.size(), 1u);
 
-    std::vector<ReferenceLine> reference = full_space_lines(system);
+    std::vector<double> shift_hz(static_cast<std::size_t>(n));
+    std::vector<double> coupling_hz(static_cast<std::size_t>(n * n));
+    for (int s = 0; s < n; ++s) {
+      shift_hz[static_cast<std::size_t>(s)] = system.shift_hz(s);
+      for (int t = 0; t < n; ++t) coupling_hz[static_cast<std::size_t>(s * n + t)] = s == t ? 0 : system.coupling(s, t);
+    }
+    std::vector<ReferenceLine> reference = test::full_space_lines(shift_hz, coupling_hz);
     std::vector<ReferenceLine> lines;
     for (const Line& line : engine.lines) lines.push_back({line.frequency_hz, line.intensity});
     ASSERT_EQ(lines.size(), reference.size());
