@@ -14,6 +14,7 @@
 
 #include "dialogue.h"
 #include "memory_console.h"
+#include "screen_font.h"
 #include "failure.h"
 #include "fuzz_support.h"
 
@@ -38,7 +39,8 @@ bool ask(MemoryConsole& console, std::uint8_t question, std::string_view typed) 
       default: {
         const std::string text = ask_text(console, prompt);
         expect(text.find('\n') == std::string::npos, "ask_text gives no line end");
-        expect(typed.find(text) != std::string_view::npos, "ask_text gives what was typed");
+        // The screen takes a character it has no glyph for (malformed bytes too) as "?".
+        expect(screen_text(typed).find(text) != std::string::npos, "ask_text gives what was typed, as the screen takes it");
       }
     }
   } catch (const EndOfInput&) {
