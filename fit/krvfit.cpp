@@ -12,11 +12,13 @@
 #include <thread>
 
 #include "engine_lines.h"
+#include "engine_system.h"
 #include "file_replacement.h"
 #include "line_fit.h"
 #include "lineshape_fit.h"
 #include "measured_spectrum.h"
 #include "spectrum_options.h"
+#include "suite_data_set.h"
 #include "version.h"
 
 namespace krv::fitting {
@@ -65,7 +67,7 @@ int count_value(std::string_view option, std::string_view value, int most, std::
 bool takes_value(std::string_view option) {
   return option == "-o" || option == "--output" || option == "--spectrum" || option == "--lines" ||
          option == "--region" || option == "--fix" || option == "--same" || option == "--broadening" ||
-         option == "--jobs" || option == "--iterations";
+         option == "--jobs" || option == "--iterations" || option == "--data-set";
 }
 
 void apply_option(FitOptions& options, std::string_view option, std::string_view value) {
@@ -88,6 +90,8 @@ void apply_option(FitOptions& options, std::string_view option, std::string_view
     options.same.push_back(names_of(option, value));
   } else if (option == "--broadening") {
     options.broadening = broadening_value(option, value);
+  } else if (option == "--data-set") {
+    options.data_set = data_set_value(option, value);
   } else if (option == "--jobs") {
     options.jobs = count_value(option, value, 256, "threads");
   } else {
@@ -162,6 +166,9 @@ std::string usage_text() {
          "  --same NAME,NAME...      parameters sharing one value; repeatable\n"
          "  --broadening HZ,HZ,...   extra line broadenings fitted in turn, the last 0\n"
          "                           (default 3,1,0.3,0)\n"
+         "  --data-set NAME          also the suite's data set NAME of the fitted system\n"
+         "                           (.0, .inf, sub-block files, .lin) beside the fitted\n"
+         "                           system, for krv4, krv5 and krv6 (up to seven spins)\n"
          "  --iterations N           the most steps of each fit (default 200)\n"
          "  --jobs N                 threads (default: the cores, at most 8)\n"
          "  --help, --version\n"
@@ -180,15 +187,6 @@ std::string read_text(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-calculation::SpinSystem engine_system(const SpinSystemFile& system) {
-  calculation::SpinSystem engine;
-  engine.spectrometer_mhz = system.spectrometer_mhz;
-  engine.labels = system.labels;
-  engine.shift_ppm = system.shift_ppm;
-  engine.coupling_hz = system.coupling_matrix();
-  return engine;
 }
 
 std::string default_output(const std::string& system) {
@@ -228,6 +226,9 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
       throw Failure(options.system + ": " + failure.what());
     }
   }();
+  if (!options.data_set.empty()) {
+    if (const auto refusal = data_set_refusal(start)) throw UsageFailure(options.system + ": " + *refusal);
+  }
   const bool lineshape = !options.spectrum.empty();
   std::vector<std::string> fixed = start.fix;
   fixed.insert(fixed.end(), options.fix.begin(), options.fix.end());
@@ -297,6 +298,13 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
     const std::string title = (start.name.empty() ? std::filesystem::path(options.system).stem().string() : start.name) + " fitted";
     replace_file(svg, fit_svg(title, shown_ppm, shown_measured, shown_calculated));
     out << svg << '\n';
+  }
+  if (!options.data_set.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    for (const std::string& path :
+         write_suite_data_set(folder.empty() ? "." : folder.string(), options.data_set, suite_data_set(fitted))) {
+      out << path << '\n';
+    }
   }
   if (!outcome.converged) {
     err << kProgramName << ": the fit did not converge (" << outcome.reason << "); its best point is written to " << output

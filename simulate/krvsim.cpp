@@ -38,18 +38,6 @@ int jobs_value(std::string_view option, std::string_view value) {
   return jobs;
 }
 
-std::string data_set_value(std::string_view option, std::string_view value) {
-  if (value.empty() || value.find('/') != std::string_view::npos) {
-    throw UsageFailure(std::string(option) + " " + shown(value) + ": not a data-set name (a name without \"/\")");
-  }
-  try {
-    check_data_set_name(value);
-  } catch (const Failure& failure) {
-    throw UsageFailure(std::string(option) + ": " + failure.what());
-  }
-  return std::string(value);
-}
-
 bool takes_value(std::string_view option) {
   return option == "-o" || option == "--output" || option == "--min-intensity" || option == "--linewidth" ||
          option == "--points" || option == "--from" || option == "--to" || option == "--data-set" ||
