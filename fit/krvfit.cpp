@@ -11,6 +11,7 @@
 #include <cstring>
 #include <thread>
 
+#include "command_line.h"
 #include "engine_lines.h"
 #include "engine_system.h"
 #include "file_replacement.h"
@@ -103,35 +104,26 @@ void apply_option(FitOptions& options, std::string_view option, std::string_view
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool options_ended = false;
   bool have_system = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_ended || !argument.starts_with('-')) {
-      if (have_system) throw UsageFailure(shown(argument) + ": a second spin system; name one");
-      line.options.system = std::string(argument);
-      have_system = true;
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-    const std::string_view option = argument.substr(0, equals);
-    if (option == "--help" || option == "--version") {
-      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
-      line.request = option == "--help" ? Request::help : Request::version;
+  OptionWalk walk;
+  walk.program = kProgramName;
+  walk.dash_is_operand = false;  // the start is a file, never standard input
+  walk.operand = [&](std::string_view argument) {
+    if (have_system) throw UsageFailure(shown(argument) + ": a second spin system; name one");
+    line.options.system = std::string(argument);
+    have_system = true;
+  };
+  walk.takes_value = takes_value;
+  walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
+  switch (walk_arguments(arguments, walk)) {
+    case Asked::help:
+      line.request = Request::help;
       return line;
-    }
-    if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvfit --help)");
-    if (equals != std::string_view::npos) {
-      apply_option(line.options, option, argument.substr(equals + 1));
-    } else if (i + 1 < arguments.size()) {
-      apply_option(line.options, option, arguments[++i]);
-    } else {
-      throw UsageFailure(std::string(option) + ": the value is missing");
-    }
+    case Asked::version:
+      line.request = Request::version;
+      return line;
+    case Asked::work:
+      break;
   }
   const FitOptions& options = line.options;
   if (!have_system || line.options.system.empty()) {
@@ -317,30 +309,20 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_krvfit(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
-  try {
+  return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
-    int status = 0;
     switch (line.request) {
       case Request::help:
         out << usage_text();
-        break;
+        return 0;
       case Request::version:
         out << version_line(kProgramName) << '\n';
-        break;
+        return 0;
       case Request::fit:
-        status = fit(line.options, out, err);
         break;
     }
-    out.flush();
-    if (!out) throw Failure("standard output: write error");
-    return status;
-  } catch (const UsageFailure& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 2;
-  } catch (const std::exception& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 1;
-  }
+    return fit(line.options, out, err);
+  });
 }
 
 }  // namespace krv::fitting
