@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "command_line.h"
 #include "data_file.h"
 #include "data_set.h"
 #include "info_file.h"
@@ -70,37 +71,25 @@ void take_data_set(std::optional<std::string>& data_set, std::string_view argume
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine line;
   std::optional<std::string> data_set;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_ended || !argument.starts_with('-') || argument == "-") {
-      take_data_set(data_set, argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = argument.find('=');
-    const std::string_view option = argument.substr(0, equals);
-    if (option == "--help" || option == "--version") {
-      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
-      line.request = option == "--help" ? Request::help : Request::version;
+  OptionWalk walk;
+  walk.program = kProgramName;
+  walk.operand = [&](std::string_view argument) { take_data_set(data_set, argument); };
+  walk.flag = [&](std::string_view option) {
+    if (option != "--peaks") return false;
+    line.options.peaks = true;
+    return true;
+  };
+  walk.takes_value = takes_value;
+  walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
+  switch (walk_arguments(arguments, walk)) {
+    case Asked::help:
+      line.request = Request::help;
       return line;
-    }
-    if (option == "--peaks") {
-      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": --peaks takes no value");
-      line.options.peaks = true;
-      continue;
-    }
-    if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvexport --help)");
-    if (equals != std::string_view::npos) {
-      apply_option(line.options, option, argument.substr(equals + 1));
-    } else if (i + 1 < arguments.size()) {
-      apply_option(line.options, option, arguments[++i]);
-    } else {
-      throw UsageFailure(std::string(option) + ": the value is missing");
-    }
+    case Asked::version:
+      line.request = Request::version;
+      return line;
+    case Asked::work:
+      break;
   }
   if (!data_set) throw UsageFailure("no data set named (usage: krvexport [options] DATASET)");
   line.options.data_set = std::move(*data_set);

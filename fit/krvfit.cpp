@@ -11,12 +11,15 @@
 #include <cstring>
 #include <thread>
 
+#include "command_line.h"
 #include "engine_lines.h"
+#include "engine_system.h"
 #include "file_replacement.h"
 #include "line_fit.h"
 #include "lineshape_fit.h"
 #include "measured_spectrum.h"
 #include "spectrum_options.h"
+#include "suite_data_set.h"
 #include "version.h"
 
 namespace krv::fitting {
@@ -65,7 +68,7 @@ int count_value(std::string_view option, std::string_view value, int most, std::
 bool takes_value(std::string_view option) {
   return option == "-o" || option == "--output" || option == "--spectrum" || option == "--lines" ||
          option == "--region" || option == "--fix" || option == "--same" || option == "--broadening" ||
-         option == "--jobs" || option == "--iterations";
+         option == "--jobs" || option == "--iterations" || option == "--data-set";
 }
 
 void apply_option(FitOptions& options, std::string_view option, std::string_view value) {
@@ -88,6 +91,8 @@ void apply_option(FitOptions& options, std::string_view option, std::string_view
     options.same.push_back(names_of(option, value));
   } else if (option == "--broadening") {
     options.broadening = broadening_value(option, value);
+  } else if (option == "--data-set") {
+    options.data_set = data_set_value(option, value);
   } else if (option == "--jobs") {
     options.jobs = count_value(option, value, 256, "threads");
   } else {
@@ -99,35 +104,26 @@ void apply_option(FitOptions& options, std::string_view option, std::string_view
 
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine line;
-  bool options_ended = false;
   bool have_system = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_ended || !argument.starts_with('-')) {
-      if (have_system) throw UsageFailure(shown(argument) + ": a second spin system; name one");
-      line.options.system = std::string(argument);
-      have_system = true;
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-    const std::string_view option = argument.substr(0, equals);
-    if (option == "--help" || option == "--version") {
-      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
-      line.request = option == "--help" ? Request::help : Request::version;
+  OptionWalk walk;
+  walk.program = kProgramName;
+  walk.dash_is_operand = false;  // the start is a file, never standard input
+  walk.operand = [&](std::string_view argument) {
+    if (have_system) throw UsageFailure(shown(argument) + ": a second spin system; name one");
+    line.options.system = std::string(argument);
+    have_system = true;
+  };
+  walk.takes_value = takes_value;
+  walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
+  switch (walk_arguments(arguments, walk)) {
+    case Asked::help:
+      line.request = Request::help;
       return line;
-    }
-    if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvfit --help)");
-    if (equals != std::string_view::npos) {
-      apply_option(line.options, option, argument.substr(equals + 1));
-    } else if (i + 1 < arguments.size()) {
-      apply_option(line.options, option, arguments[++i]);
-    } else {
-      throw UsageFailure(std::string(option) + ": the value is missing");
-    }
+    case Asked::version:
+      line.request = Request::version;
+      return line;
+    case Asked::work:
+      break;
   }
   const FitOptions& options = line.options;
   if (!have_system || line.options.system.empty()) {
@@ -162,6 +158,9 @@ std::string usage_text() {
          "  --same NAME,NAME...      parameters sharing one value; repeatable\n"
          "  --broadening HZ,HZ,...   extra line broadenings fitted in turn, the last 0\n"
          "                           (default 3,1,0.3,0)\n"
+         "  --data-set NAME          also the suite's data set NAME of the fitted system\n"
+         "                           (.0, .inf, sub-block files, .lin) beside the fitted\n"
+         "                           system, for krv4, krv5 and krv6 (up to seven spins)\n"
          "  --iterations N           the most steps of each fit (default 200)\n"
          "  --jobs N                 threads (default: the cores, at most 8)\n"
          "  --help, --version\n"
@@ -180,15 +179,6 @@ std::string read_text(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
-}
-
-calculation::SpinSystem engine_system(const SpinSystemFile& system) {
-  calculation::SpinSystem engine;
-  engine.spectrometer_mhz = system.spectrometer_mhz;
-  engine.labels = system.labels;
-  engine.shift_ppm = system.shift_ppm;
-  engine.coupling_hz = system.coupling_matrix();
-  return engine;
 }
 
 std::string default_output(const std::string& system) {
@@ -228,6 +218,9 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
       throw Failure(options.system + ": " + failure.what());
     }
   }();
+  if (!options.data_set.empty()) {
+    if (const auto refusal = data_set_refusal(start)) throw UsageFailure(options.system + ": " + *refusal);
+  }
   const bool lineshape = !options.spectrum.empty();
   std::vector<std::string> fixed = start.fix;
   fixed.insert(fixed.end(), options.fix.begin(), options.fix.end());
@@ -298,6 +291,13 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
     replace_file(svg, fit_svg(title, shown_ppm, shown_measured, shown_calculated));
     out << svg << '\n';
   }
+  if (!options.data_set.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(output).parent_path();
+    for (const std::string& path :
+         write_suite_data_set(folder.empty() ? "." : folder.string(), options.data_set, suite_data_set(fitted))) {
+      out << path << '\n';
+    }
+  }
   if (!outcome.converged) {
     err << kProgramName << ": the fit did not converge (" << outcome.reason << "); its best point is written to " << output
         << '\n';
@@ -309,30 +309,20 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
 }  // namespace
 
 int run_krvfit(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
-  try {
+  return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
-    int status = 0;
     switch (line.request) {
       case Request::help:
         out << usage_text();
-        break;
+        return 0;
       case Request::version:
         out << version_line(kProgramName) << '\n';
-        break;
+        return 0;
       case Request::fit:
-        status = fit(line.options, out, err);
         break;
     }
-    out.flush();
-    if (!out) throw Failure("standard output: write error");
-    return status;
-  } catch (const UsageFailure& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 2;
-  } catch (const std::exception& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 1;
-  }
+    return fit(line.options, out, err);
+  });
 }
 
 }  // namespace krv::fitting

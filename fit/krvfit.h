@@ -5,7 +5,8 @@
 //   krvfit SYSTEM.json --spectrum PATH [--region FROM:TO]... [options]
 //   krvfit SYSTEM.json --lines OBSERVED.csv [options]
 // It writes the fitted system (STEM.fit.json), with a lineshape fit the drawing STEM.fit.svg,
-// and a report on standard output.
+// with --data-set NAME the suite's data set of the fitted system beside it, and a report on
+// standard output.
 //
 // FitOptions, parse_command_line()   the command line
 // fit_parameters()                    a file's system as the fit's parameter table lists it
@@ -42,6 +43,7 @@ struct FitOptions {
   std::vector<double> broadening{3, 1, 0.3, 0};
   int jobs = 0;                             // threads; 0: one per core, at most 8
   int iterations = 200;                     // the most steps of each fit (each broadening's)
+  std::string data_set;                     // --data-set: the fitted system's data set; empty: none
 };
 
 enum class Request { fit, help, version };

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "command_line.h"
 #include "data_file.h"
 #include "shortest_digits.h"
 #include "version.h"
@@ -36,18 +37,6 @@ int jobs_value(std::string_view option, std::string_view value) {
     throw UsageFailure(std::string(option) + " " + shown(value) + ": not a number of jobs from 1 to 1024");
   }
   return jobs;
-}
-
-std::string data_set_value(std::string_view option, std::string_view value) {
-  if (value.empty() || value.find('/') != std::string_view::npos) {
-    throw UsageFailure(std::string(option) + " " + shown(value) + ": not a data-set name (a name without \"/\")");
-  }
-  try {
-    check_data_set_name(value);
-  } catch (const Failure& failure) {
-    throw UsageFailure(std::string(option) + ": " + failure.what());
-  }
-  return std::string(value);
 }
 
 bool takes_value(std::string_view option) {
@@ -82,38 +71,29 @@ void apply_option(SimulateOptions& options, std::string_view option, std::string
 CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   CommandLine line;
   std::optional<std::string> input;
-  bool options_ended = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    const std::string_view argument = arguments[i];
-    if (options_ended || !argument.starts_with('-') || argument == "-") {
-      if (input) throw UsageFailure(shown(argument) + ": a second input; name one file (or -)");
-      if (argument.empty()) throw UsageFailure("an empty input name");
-      input = std::string(argument);
-      continue;
-    }
-    if (argument == "--") {
-      options_ended = true;
-      continue;
-    }
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-    const std::string_view option = argument.substr(0, equals);
-    if (option == "--help" || option == "--version" || option == "--lines-only" || option == "--pairs") {
-      if (equals != std::string_view::npos) throw UsageFailure(shown(argument) + ": " + std::string(option) + " takes no value");
-      if (option == "--help" || option == "--version") {
-        line.request = option == "--help" ? Request::help : Request::version;
-        return line;
-      }
-      (option == "--pairs" ? line.options.pairs : line.options.lines_only) = true;
-      continue;
-    }
-    if (!takes_value(option)) throw UsageFailure(shown(argument) + ": unknown option (see krvsim --help)");
-    if (equals != std::string_view::npos) {
-      apply_option(line.options, option, argument.substr(equals + 1));
-    } else if (i + 1 < arguments.size()) {
-      apply_option(line.options, option, arguments[++i]);
-    } else {
-      throw UsageFailure(std::string(option) + ": the value is missing");
-    }
+  OptionWalk walk;
+  walk.program = kProgramName;
+  walk.operand = [&](std::string_view argument) {
+    if (input) throw UsageFailure(shown(argument) + ": a second input; name one file (or -)");
+    if (argument.empty()) throw UsageFailure("an empty input name");
+    input = std::string(argument);
+  };
+  walk.flag = [&](std::string_view option) {
+    if (option != "--lines-only" && option != "--pairs") return false;
+    (option == "--pairs" ? line.options.pairs : line.options.lines_only) = true;
+    return true;
+  };
+  walk.takes_value = takes_value;
+  walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
+  switch (walk_arguments(arguments, walk)) {
+    case Asked::help:
+      line.request = Request::help;
+      return line;
+    case Asked::version:
+      line.request = Request::version;
+      return line;
+    case Asked::work:
+      break;
   }
   if (!input) throw UsageFailure("no input named (usage: krvsim [options] SYSTEM.json|SYSTEMS.jsonl|-)");
   const SimulateOptions& options = line.options;
@@ -484,30 +464,20 @@ int run_krvsim(std::span<const std::string_view> arguments, std::istream& in, st
   // A file grown past the size limit must fail its write, leaving the old file, rather than end
   // the program.
   std::signal(SIGXFSZ, SIG_IGN);
-  try {
+  return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
-    int status = 0;
     switch (line.request) {
       case Request::help:
         out << usage_text();
-        break;
+        return 0;
       case Request::version:
         out << version_line(kProgramName) << '\n';
-        break;
+        return 0;
       case Request::simulate:
-        status = simulate_all(line.options, in, out, err);
         break;
     }
-    out.flush();
-    if (!out) throw Failure("standard output: write error");
-    return status;
-  } catch (const UsageFailure& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 2;
-  } catch (const std::exception& failure) {
-    err << kProgramName << ": " << failure.what() << '\n';
-    return 1;
-  }
+    return simulate_all(line.options, in, out, err);
+  });
 }
 
 }  // namespace krv::simulate

@@ -13,7 +13,6 @@
 // SpectrumRow, spectrum_rows()            the line list: lines of one frequency summed, weak ones out
 // SystemFiles, simulate_system()          one system calculated and its files' texts made
 // svg_text()                              the spectrum drawn with its ppm axis (svg_plot.cpp)
-// suite_data_set(), write_suite_data_set()   the suite's data set of a system (data_set.cpp)
 // run_krvsim()                            the whole program, exit status included
 #pragma once
 
@@ -28,6 +27,7 @@
 #include "lineshape.h"
 #include "spectrum_options.h"
 #include "spin_system_file.h"
+#include "suite_data_set.h"
 
 namespace krv::simulate {
 
@@ -105,9 +105,6 @@ inline constexpr double kSameFrequencyHz = 1e-6;
 /// into it; then the rows weaker than min_intensity times the strongest left out.
 std::vector<SpectrumRow> spectrum_rows(std::span<const calculation::Line> lines, bool pairs, double min_intensity);
 
-/// The engine's spin system of a file's system.
-calculation::SpinSystem engine_system(const SpinSystemFile& system);
-
 /// The most spins the engine can hold in this machine's memory, and the bytes it needs for n.
 int spin_limit();
 double bytes_needed(int spins);
@@ -117,13 +114,6 @@ void check_spin_count(const SpinSystemFile& system);
 
 /// A file's ending (".csv", ".1", ...) and its text.
 using FileText = std::pair<std::string, std::string>;
-
-/// A system solved as the suite's programs solve it, for its data set.
-struct SuiteDataSet {
-  SpinSystemFile system;
-  calculation::EigenSystem solved;       // every value as the suite's files keep it
-  std::vector<calculation::Line> lines;  // in the line file's order
-};
 
 /// What one system gives: its name, its files' endings and texts, and any warning.
 struct SystemFiles {
@@ -143,16 +133,6 @@ SystemFiles system_files(const SystemText& input, const SpinSystemFile& system, 
 /// ticks and labels, the title and the spectrometer frequency.
 std::string svg_text(const std::string& title, double spectrometer_mhz, const FrequencyGrid& grid,
                      std::span<const double> spectrum);
-
-/// A system of up to seven spins solved for its data set: the whole system as one, each value
-/// rounded to the digits the suite's files keep where KRV1, KRV2 and KRV3 write and read them.
-SuiteDataSet suite_data_set(const SpinSystemFile& system);
-
-/// Writes the data set `name` into `folder`: the parameter file as XS writes it (with the
-/// generated basis), the info file as HA writes it, the sub-block files as KRV2 leaves them and
-/// the line file as KRV3 writes it, each replaced whole; returns their paths in that order.
-std::vector<std::string> write_suite_data_set(const std::string& folder, const std::string& name,
-                                              const SuiteDataSet& data_set);
 
 // ---- the whole run --------------------------------------------------------------------------
 

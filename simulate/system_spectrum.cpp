@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine_system.h"
 #include "jcamp_file.h"
 #include "krvsim.h"
 #include "line_csv.h"
@@ -41,16 +42,7 @@ std::vector<SpectrumRow> spectrum_rows(std::span<const calculation::Line> lines,
   return rows;
 }
 
-// ---- the engine's system and its memory -----------------------------------------------------
-
-calculation::SpinSystem engine_system(const SpinSystemFile& system) {
-  calculation::SpinSystem engine;
-  engine.spectrometer_mhz = system.spectrometer_mhz;
-  engine.labels = system.labels;
-  engine.shift_ppm = system.shift_ppm;
-  engine.coupling_hz = system.coupling_matrix();
-  return engine;
-}
+// ---- the engine's memory -----------------------------------------------------
 
 namespace {
 
@@ -118,9 +110,8 @@ SystemFiles simulate_system(const SystemText& input, const SimulateOptions& opti
 
 SystemFiles system_files(const SystemText& input, const SpinSystemFile& system, const SimulateOptions& options) {
   check_spin_count(system);
-  if (!options.data_set.empty() && system.spin_count() > 7) {
-    throw SpinSystemFailure("--data-set: " + std::to_string(system.spin_count()) +
-                            " spins; the suite's data set holds at most 7");
+  if (!options.data_set.empty()) {
+    if (const auto refusal = data_set_refusal(system)) throw SpinSystemFailure(*refusal);
   }
   const calculation::SpinSystem engine = engine_system(system);
   // With their states the lines must be numbered in the whole system's states, so it is solved

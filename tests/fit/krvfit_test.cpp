@@ -1,5 +1,6 @@
 // krvfit_test.cpp -- the program in this process: a synthetic spectrum and observed lines fitted
-// through its command line, the measured ODCB spectrum where it is present, and the refusals
+// through its command line, the measured ODCB spectrum where it is present, the fitted system's
+// data set against krvsim's, and the refusals
 #include "krvfit.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "calculation.h"
+#include "engine_system.h"
+#include "krvsim.h"
 #include "lineshape.h"
 #include "spin_system_file.h"
 #include "test_support.h"
@@ -154,6 +157,41 @@ TEST(krvfit_program, observed_lines_with_shared_shifts_and_the_output_named) {
   EXPECT_FALSE(fs::exists("out.svg"));
 }
 
+TEST(krvfit_program, the_data_set_of_the_fit_is_the_one_krvsim_writes_for_the_fitted_system) {
+  test::TempFolder folder;
+  std::ofstream("abx.json") << kStart;
+  {
+    std::ofstream lines("lines.csv");
+    lines.precision(17);
+    lines << "frequency_hz\n";
+    for (const auto& line : calculation::lines_of(calculation::solve_system(engine_system(read_spin_system(kTruth))))) {
+      if (line.intensity > 0.01) lines << line.frequency_hz << '\n';
+    }
+  }
+  fs::create_directory("fit");
+  const ProgramRun fit = run({"abx.json", "--lines", "lines.csv", "-o", "fit/abx.fit.json", "--data-set", "ABX"});
+  ASSERT_EQ(fit.status, 0) << fit.err;
+
+  std::vector<std::string_view> arguments = {"--lines-only", "--data-set", "ABX", "-o", "sim", "fit/abx.fit.json"};
+  std::ostringstream out, err;
+  std::istringstream in;
+  ASSERT_EQ(simulate::run_krvsim(arguments, in, out, err), 0) << err.str();
+  // Three spins: the parameter and info files, four sub-block files, the line file.
+  std::vector<std::string> data_set;
+  std::istringstream written(out.str());
+  for (std::string path; std::getline(written, path);) {
+    if (path.starts_with("sim/ABX")) data_set.push_back(fs::path(path).filename().string());
+  }
+  ASSERT_EQ(data_set.size(), 7u) << out.str();
+  for (const std::string& file : data_set) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(fit.out.find("fit/" + file + "\n"), std::string::npos) << fit.out;
+    const std::string fitted = read_file("fit/" + file);
+    EXPECT_FALSE(fitted.empty());
+    EXPECT_EQ(fitted, read_file("sim/" + file));
+  }
+}
+
 TEST(krvfit_program, shared_odcb_spectrum_reaches_the_published_r_factor) {
   const fs::path packed = fs::path(KRV_SHARED_SPECTRA) / "ODCB/pdata/1/1r.xz";
   if (!fs::exists(packed)) GTEST_SKIP() << packed << " is not present";
@@ -194,11 +232,17 @@ TEST(krvfit_program, refusals_write_nothing) {
       {{"abx.json", "--spectrum", "abx.csv", "--same", "HA,HQ"}, 1, "--same HQ: no such parameter"},
       {{"abx.json", "--spectrum", "abx.csv", "--region", "2.1:2.0998"}, 1, "9 parameters to fit (the baseline among them) and only"},
       {{"missing.json", "--spectrum", "abx.csv"}, 1, "missing.json: No such file or directory"},
+      {{"abx.json", "--spectrum", "abx.csv", "--data-set", "a/b"}, 2, "--data-set a/b: not a data-set name"},
+      {{"eight.json", "--spectrum", "abx.csv", "--data-set", "E"}, 2,
+       "eight.json: --data-set: 8 spins; the suite's data set holds at most 7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.back());
     test::TempFolder folder;
     std::ofstream("abx.json") << kStart;
+    std::ofstream("eight.json") << R"({"spectrometer_mhz": 300, "spins": [{"shift_ppm": 1}, {"shift_ppm": 1.1},
+      {"shift_ppm": 1.2}, {"shift_ppm": 1.3}, {"shift_ppm": 1.4}, {"shift_ppm": 1.5}, {"shift_ppm": 1.6}, {"shift_ppm": 1.7}],
+      "couplings_hz": [[1, 2, 7]]})";
     write_synthetic_spectrum("abx.csv", 1);
     std::ofstream("abx.jdx") << "hz,intensity\n1,2\n";  // a CSV file named as JCAMP-DX
     const ProgramRun r = run(c.arguments);
@@ -208,6 +252,8 @@ TEST(krvfit_program, refusals_write_nothing) {
     EXPECT_EQ(r.out, "");
     EXPECT_FALSE(fs::exists("abx.fit.json"));
     EXPECT_FALSE(fs::exists("abx.fit.svg"));
+    EXPECT_FALSE(fs::exists("eight.fit.json"));
+    EXPECT_FALSE(fs::exists("E.0"));
   }
 }
 

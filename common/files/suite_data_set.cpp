@@ -1,16 +1,37 @@
-// data_set.cpp -- the suite's data set of a spin system: the files KRV1's XS and HA, KRV2 and
-// KRV3 write, for KRV4, KRV5 and KRV6 to open
+// suite_data_set.cpp -- the suite's data set of a spin system: the files KRV1's XS and HA, KRV2
+// and KRV3 write, for KRV4, KRV5 and KRV6 to open
+#include "suite_data_set.h"
+
 #include <filesystem>
 
 #include "data_file.h"
 #include "data_set.h"
+#include "engine_system.h"
 #include "info_file.h"
-#include "krvsim.h"
 #include "line_file.h"
 #include "parameter_file.h"
+#include "spectrum_options.h"
 #include "sub_block_file.h"
 
-namespace krv::simulate {
+namespace krv {
+
+std::string data_set_value(std::string_view option, std::string_view value) {
+  if (value.empty() || value.find('/') != std::string_view::npos) {
+    throw UsageFailure(std::string(option) + " " + shown(value) + ": not a data-set name (a name without \"/\")");
+  }
+  try {
+    check_data_set_name(value);
+  } catch (const Failure& failure) {
+    throw UsageFailure(std::string(option) + ": " + failure.what());
+  }
+  return std::string(value);
+}
+
+std::optional<std::string> data_set_refusal(const SpinSystemFile& system) {
+  if (system.spin_count() <= kMaxDataSetSpins) return std::nullopt;
+  return "--data-set: " + std::to_string(system.spin_count()) + " spins; the suite's data set holds at most " +
+         std::to_string(kMaxDataSetSpins);
+}
 
 SuiteDataSet suite_data_set(const SpinSystemFile& system) {
   SuiteDataSet data_set;
@@ -117,4 +138,4 @@ std::vector<std::string> write_suite_data_set(const std::string& folder, const s
   return written;
 }
 
-}  // namespace krv::simulate
+}  // namespace krv
