@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "command_line.h"
+#include "tool_command_line.h"
 #include "data_file.h"
 #include "data_set.h"
 #include "info_file.h"

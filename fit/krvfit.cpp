@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "command_line.h"
+#include "tool_command_line.h"
 #include "engine_lines.h"
 #include "engine_system.h"
 #include "file_replacement.h"

@@ -19,7 +19,7 @@
 #include <sstream>
 #include <thread>
 
-#include "command_line.h"
+#include "tool_command_line.h"
 #include "data_file.h"
 #include "shortest_digits.h"
 #include "version.h"

@@ -1,5 +1,5 @@
 // command_line.cpp -- the walk through a tool's arguments and its run
-#include "command_line.h"
+#include "tool_command_line.h"
 
 #include <string>
 

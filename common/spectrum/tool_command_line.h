@@ -1,5 +1,5 @@
-// command_line.h -- the command line of the suite's plain tools (krvexport, krvsim, krvfit): the
-//                   walk through their arguments and the run that turns a failure into one line
+// tool_command_line.h -- the command line of the suite's plain tools (krvexport, krvsim, krvfit): the
+//                        walk through their arguments and the run that turns a failure into one line
 //
 // OptionWalk, walk_arguments()   options (`--name value`, `--name=value`, `-o value`) and operands
 // run_command()                  a tool's work, its failures reported and its exit status
