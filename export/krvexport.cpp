@@ -81,16 +81,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   };
   walk.takes_value = takes_value;
   walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
-  switch (walk_arguments(arguments, walk)) {
-    case Asked::help:
-      line.request = Request::help;
-      return line;
-    case Asked::version:
-      line.request = Request::version;
-      return line;
-    case Asked::work:
-      break;
-  }
+  line.request = walk_arguments(arguments, walk);
+  if (line.request != Asked::work) return line;
   if (!data_set) throw UsageFailure("no data set named (usage: krvexport [options] DATASET)");
   line.options.data_set = std::move(*data_set);
   return line;
@@ -206,13 +198,13 @@ int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out
   try {
     const CommandLine line = parse_command_line(arguments);
     switch (line.request) {
-      case Request::help:
+      case Asked::help:
         out << usage_text();
         break;
-      case Request::version:
+      case Asked::version:
         out << version_line(kProgramName) << '\n';
         break;
-      case Request::export_files:
+      case Asked::work:
         export_data_set(line.options, out, std::cerr);
         break;
     }

@@ -29,6 +29,7 @@
 #include "lineshape.h"
 #include "shortest_digits.h"
 #include "spectrum_options.h"
+#include "tool_command_line.h"
 
 namespace krv::exporting {
 
@@ -56,12 +57,7 @@ struct ExportOptions {
 /// The default range reaches this many linewidths beyond the highest and the lowest line.
 inline constexpr double kRangeMargin = 20;
 
-enum class Request { export_files, help, version };
-
-struct CommandLine {
-  Request request = Request::export_files;
-  ExportOptions options;
-};
+using CommandLine = ToolCommandLine<ExportOptions>;
 
 /// A command line the program cannot follow (an unknown option, a missing or bad value, no data
 /// set): reported like every Failure, with exit status 2.

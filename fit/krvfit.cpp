@@ -115,16 +115,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   };
   walk.takes_value = takes_value;
   walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
-  switch (walk_arguments(arguments, walk)) {
-    case Asked::help:
-      line.request = Request::help;
-      return line;
-    case Asked::version:
-      line.request = Request::version;
-      return line;
-    case Asked::work:
-      break;
-  }
+  line.request = walk_arguments(arguments, walk);
+  if (line.request != Asked::work) return line;
   const FitOptions& options = line.options;
   if (!have_system || line.options.system.empty()) {
     throw UsageFailure("no spin system named (usage: krvfit SYSTEM.json --spectrum PATH | --lines OBSERVED.csv)");
@@ -312,13 +304,13 @@ int run_krvfit(std::span<const std::string_view> arguments, std::ostream& out, s
   return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
     switch (line.request) {
-      case Request::help:
+      case Asked::help:
         out << usage_text();
         return 0;
-      case Request::version:
+      case Asked::version:
         out << version_line(kProgramName) << '\n';
         return 0;
-      case Request::fit:
+      case Asked::work:
         break;
     }
     return fit(line.options, out, err);

@@ -27,6 +27,7 @@
 #include "parameters.h"
 #include "regions.h"
 #include "spin_system_file.h"
+#include "tool_command_line.h"
 
 namespace krv::fitting {
 
@@ -46,12 +47,7 @@ struct FitOptions {
   std::string data_set;                     // --data-set: the fitted system's data set; empty: none
 };
 
-enum class Request { fit, help, version };
-
-struct CommandLine {
-  Request request = Request::fit;
-  FitOptions options;
-};
+using CommandLine = ToolCommandLine<FitOptions>;
 
 /// The arguments after the program name. Raises a UsageFailure naming the option or argument.
 CommandLine parse_command_line(std::span<const std::string_view> arguments);

@@ -85,16 +85,8 @@ CommandLine parse_command_line(std::span<const std::string_view> arguments) {
   };
   walk.takes_value = takes_value;
   walk.apply = [&](std::string_view option, std::string_view value) { apply_option(line.options, option, value); };
-  switch (walk_arguments(arguments, walk)) {
-    case Asked::help:
-      line.request = Request::help;
-      return line;
-    case Asked::version:
-      line.request = Request::version;
-      return line;
-    case Asked::work:
-      break;
-  }
+  line.request = walk_arguments(arguments, walk);
+  if (line.request != Asked::work) return line;
   if (!input) throw UsageFailure("no input named (usage: krvsim [options] SYSTEM.json|SYSTEMS.jsonl|-)");
   const SimulateOptions& options = line.options;
   if (options.from_ppm && options.to_ppm && !(*options.from_ppm > *options.to_ppm)) {
@@ -467,13 +459,13 @@ int run_krvsim(std::span<const std::string_view> arguments, std::istream& in, st
   return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
     switch (line.request) {
-      case Request::help:
+      case Asked::help:
         out << usage_text();
         return 0;
-      case Request::version:
+      case Asked::version:
         out << version_line(kProgramName) << '\n';
         return 0;
-      case Request::simulate:
+      case Asked::work:
         break;
     }
     return simulate_all(line.options, in, out, err);

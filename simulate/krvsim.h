@@ -27,6 +27,7 @@
 #include "lineshape.h"
 #include "spectrum_options.h"
 #include "spin_system_file.h"
+#include "tool_command_line.h"
 #include "suite_data_set.h"
 
 namespace krv::simulate {
@@ -50,12 +51,7 @@ struct SimulateOptions {
   int jobs = 0;                 // systems calculated side by side; 0: one per core
 };
 
-enum class Request { simulate, help, version };
-
-struct CommandLine {
-  Request request = Request::simulate;
-  SimulateOptions options;
-};
+using CommandLine = ToolCommandLine<SimulateOptions>;
 
 /// The arguments after the program name: options (`--name value` or `--name=value`, `-o DIR`) and
 /// the input in any order, `--` ending the options. `--help` and `--version` take effect where

@@ -25,6 +25,13 @@ struct OptionWalk {
 
 enum class Asked { work, help, version };
 
+/// A tool's command line: what it was asked, and the options of its work.
+template <typename Options>
+struct ToolCommandLine {
+  Asked request = Asked::work;
+  Options options;
+};
+
 /// Walks the arguments after the program name: operands and options in any order, "--" ending
 /// the options; --help and --version take effect where they stand (the rest is not read). Raises
 /// a UsageFailure naming the option or the argument.

@@ -64,7 +64,7 @@ std::vector<std::string> fields_of(const std::string& row) {
 
 TEST(command_line, options_in_both_forms_and_in_any_order) {
   const CommandLine plain = parsed({"AB"});
-  EXPECT_EQ(plain.request, Request::export_files);
+  EXPECT_EQ(plain.request, Asked::work);
   EXPECT_EQ(plain.options.data_set, "AB");
   EXPECT_EQ(plain.options.linewidth_hz, 0.5);
   EXPECT_EQ(plain.options.points, 65536);
@@ -90,9 +90,9 @@ TEST(command_line, options_in_both_forms_and_in_any_order) {
   EXPECT_EQ(weak.options.min_intensity, 0);
   EXPECT_TRUE(weak.options.peaks);
   EXPECT_EQ(parsed({"--min-intensity=1e-3", "AB"}).options.min_intensity, 1e-3);
-  EXPECT_EQ(parsed({"--help"}).request, Request::help);
+  EXPECT_EQ(parsed({"--help"}).request, Asked::help);
   // --help and --version take effect where they stand: what follows is not looked at.
-  EXPECT_EQ(parsed({"AB", "--version", "--bogus"}).request, Request::version);
+  EXPECT_EQ(parsed({"AB", "--version", "--bogus"}).request, Asked::version);
 }
 
 TEST(command_line, refused_naming_the_option_or_the_argument) {

@@ -51,8 +51,8 @@ TEST(command_line, options_in_both_forms_and_their_defaults) {
   EXPECT_EQ(all.data_set, "PHE");
   EXPECT_EQ(all.jobs, 3);
   EXPECT_EQ(parsed({"--output=x", "--", "-f.json"}).options.input, "-f.json");
-  EXPECT_EQ(parsed({"A.json", "--version", "--bogus"}).request, Request::version);
-  EXPECT_EQ(parsed({"--help"}).request, Request::help);
+  EXPECT_EQ(parsed({"A.json", "--version", "--bogus"}).request, Asked::version);
+  EXPECT_EQ(parsed({"--help"}).request, Asked::help);
 }
 
 TEST(command_line, refused_naming_the_option_or_the_argument) {
