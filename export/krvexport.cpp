@@ -19,7 +19,6 @@
 #include "parameter_file.h"
 #include "program.h"
 #include "spectrum_options.h"
-#include "version.h"
 
 namespace krv::exporting {
 
@@ -197,17 +196,7 @@ int run_krvexport(std::span<const std::string_view> arguments, std::ostream& out
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     const CommandLine line = parse_command_line(arguments);
-    switch (line.request) {
-      case Asked::help:
-        out << usage_text();
-        break;
-      case Asked::version:
-        out << version_line(kProgramName) << '\n';
-        break;
-      case Asked::work:
-        export_data_set(line.options, out, std::cerr);
-        break;
-    }
+    if (!answered(line.request, kProgramName, usage_text, out)) export_data_set(line.options, out, std::cerr);
     out.flush();
     if (!out) throw Failure("standard output: write error");
     return 0;

@@ -20,7 +20,6 @@
 #include "measured_spectrum.h"
 #include "spectrum_options.h"
 #include "suite_data_set.h"
-#include "version.h"
 
 namespace krv::fitting {
 
@@ -303,16 +302,7 @@ int fit(const FitOptions& options, std::ostream& out, std::ostream& err) {
 int run_krvfit(std::span<const std::string_view> arguments, std::ostream& out, std::ostream& err) {
   return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
-    switch (line.request) {
-      case Asked::help:
-        out << usage_text();
-        return 0;
-      case Asked::version:
-        out << version_line(kProgramName) << '\n';
-        return 0;
-      case Asked::work:
-        break;
-    }
+    if (answered(line.request, kProgramName, usage_text, out)) return 0;
     return fit(line.options, out, err);
   });
 }

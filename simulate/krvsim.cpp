@@ -22,7 +22,6 @@
 #include "tool_command_line.h"
 #include "data_file.h"
 #include "shortest_digits.h"
-#include "version.h"
 
 namespace krv::simulate {
 
@@ -458,16 +457,7 @@ int run_krvsim(std::span<const std::string_view> arguments, std::istream& in, st
   std::signal(SIGXFSZ, SIG_IGN);
   return run_command(kProgramName, out, err, [&] {
     const CommandLine line = parse_command_line(arguments);
-    switch (line.request) {
-      case Asked::help:
-        out << usage_text();
-        return 0;
-      case Asked::version:
-        out << version_line(kProgramName) << '\n';
-        return 0;
-      case Asked::work:
-        break;
-    }
+    if (answered(line.request, kProgramName, usage_text, out)) return 0;
     return simulate_all(line.options, in, out, err);
   });
 }

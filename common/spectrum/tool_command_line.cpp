@@ -1,6 +1,8 @@
 // command_line.cpp -- the walk through a tool's arguments and its run
 #include "tool_command_line.h"
 
+#include "version.h"
+
 #include <string>
 
 #include "spectrum_options.h"
@@ -55,6 +57,20 @@ int run_command(std::string_view program, std::ostream& out, std::ostream& err, 
     err << program << ": " << failure.what() << '\n';
     return 1;
   }
+}
+
+bool answered(Asked request, std::string_view program, std::string (*usage)(), std::ostream& out) {
+  switch (request) {
+    case Asked::help:
+      out << usage();
+      return true;
+    case Asked::version:
+      out << version_line(program) << '\n';
+      return true;
+    case Asked::work:
+      break;
+  }
+  return false;
 }
 
 }  // namespace krv

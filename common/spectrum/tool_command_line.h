@@ -2,12 +2,14 @@
 //                        walk through their arguments and the run that turns a failure into one line
 //
 // OptionWalk, walk_arguments()   options (`--name value`, `--name=value`, `-o value`) and operands
+// answered()                     --help and --version answered
 // run_command()                  a tool's work, its failures reported and its exit status
 #pragma once
 
 #include <functional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace krv {
@@ -36,6 +38,10 @@ struct ToolCommandLine {
 /// the options; --help and --version take effect where they stand (the rest is not read). Raises
 /// a UsageFailure naming the option or the argument.
 Asked walk_arguments(std::span<const std::string_view> arguments, const OptionWalk& walk);
+
+/// Answers --help with `usage()` and --version with the suite's version line, both on `out`;
+/// false, with nothing written, when the request is the tool's work.
+bool answered(Asked request, std::string_view program, std::string (*usage)(), std::ostream& out);
 
 /// Runs `work` (which returns the exit status), then flushes `out`. A UsageFailure is one line on
 /// `err` and status 2; any other failure one line and status 1.
